@@ -22,7 +22,7 @@ ctest: build
 
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) --target fuzz_all -j $(JOBS)
 	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 test: ctest fuzz
