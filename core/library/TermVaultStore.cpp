@@ -1,0 +1,276 @@
+// Vault file I/O (strict read, durable atomic write, preservation of undecodable files) and the
+// per-host secrets kept in the keyring.
+#include "core/library/TermVaultStore.h"
+
+#include "core/library/TermTextTrimming.h"
+#include "kit/keyring/VornKeychainStore.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <random>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vornterm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void throwFileError(const std::string& what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now and reports the result, which for a written file can carry a late write error.
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count == 0) {
+            return bytes;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+std::optional<TermVaultPayload> decode(const std::string& bytes) {
+    try {
+        return TermVaultPayload::fromJSON(nlohmann::json::parse(bytes));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Unique per process and call: a forked copy of a generator would repeat its parent's names.
+std::string temporaryToken() {
+    std::random_device random;
+    char text[48];
+    std::snprintf(text, sizeof(text), "%ld.%08x%08x", static_cast<long>(getpid()), random(),
+                  random());
+    return text;
+}
+
+std::string utcTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+void writeAll(int fd, const std::string& bytes, const fs::path& path) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwFileError("cannot write the vault", path, errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+// Temporary file in the target's directory, flushed, renamed over the target, directory flushed:
+// a reader (or a reboot) sees the old document or the new one, never a mix.
+void writeDurably(const fs::path& directory, const fs::path& target, const std::string& bytes) {
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary =
+            directory / ("." + target.filename().string() + "." + temporaryToken() + ".tmp");
+        // Mode 0666 less the umask: the process's default permissions, as for any new file.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 16)) {
+            throwFileError("cannot create a temporary vault file", temporary, errno);
+        }
+    }
+    FileDescriptor file(fd);
+    try {
+        writeAll(file.get(), bytes, temporary);
+        if (::fsync(file.get()) != 0) {
+            throwFileError("cannot flush the vault to disk", temporary, errno);
+        }
+        if (file.close() != 0) {
+            throwFileError("cannot close the vault", temporary, errno);
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            throwFileError("cannot replace the vault", target, errno);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    FileDescriptor directoryHandle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // EINVAL: the file system cannot flush directories, and has nothing more to do.
+    if (directoryHandle.get() < 0 || (::fsync(directoryHandle.get()) != 0 && errno != EINVAL)) {
+        throwFileError("cannot flush the vault directory", directory, errno);
+    }
+}
+
+// Renames without ever replacing an existing file; false when the name is taken.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throwFileError("cannot move the unreadable vault aside", from, errno);
+    }
+    // The file system cannot refuse a replacement by itself: check first.
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(to, ignored))) {
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throwFileError("cannot move the unreadable vault aside", from, errno);
+    }
+    return true;
+}
+
+fs::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    std::array<char, 16384> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+} // namespace
+
+TermVaultStore::TermVaultStore(std::optional<fs::path> baseDirectory)
+    : m_baseDirectory(baseDirectory ? std::move(*baseDirectory) : defaultBaseDirectory())
+    , m_vaultFileURL(m_baseDirectory / kVaultFileName) {}
+
+fs::path TermVaultStore::defaultBaseDirectory() {
+    fs::path dataHome;
+    // A relative XDG_DATA_HOME is invalid and ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        dataHome = xdg;
+    } else {
+        dataHome = homeDirectory() / ".local" / "share";
+    }
+    return dataHome / "Marowen" / "VornTerm";
+}
+
+TermVaultPayload TermVaultStore::load() {
+    std::lock_guard lock(m_lock);
+    if (const auto bytes = readWholeFile(m_vaultFileURL)) {
+        if (auto payload = decode(*bytes)) {
+            return std::move(*payload);
+        }
+    }
+    return TermVaultPayload::defaultPayload();
+}
+
+void TermVaultStore::save(const TermVaultPayload& payload) {
+    std::lock_guard lock(m_lock);
+    std::error_code error;
+    fs::create_directories(m_baseDirectory, error);
+    if (error) {
+        throw fs::filesystem_error("cannot create the vault directory", m_baseDirectory, error);
+    }
+    // nlohmann::json objects keep their keys sorted; dump(2) puts one member per line.
+    const std::string bytes = payload.toJSON().dump(2) + "\n";
+    moveAsideUnlessDecodable();
+    writeDurably(m_baseDirectory, m_vaultFileURL, bytes);
+}
+
+void TermVaultStore::moveAsideUnlessDecodable() {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(m_vaultFileURL, error))) {
+        return;
+    }
+    if (const auto bytes = readWholeFile(m_vaultFileURL); bytes && decode(*bytes)) {
+        return;
+    }
+    const std::string stem = "vault.corrupt-" + utcTimestamp();
+    for (int counter = 1;; ++counter) {
+        const std::string suffix = counter == 1 ? "" : "-" + std::to_string(counter);
+        if (renameWithoutReplacing(m_vaultFileURL, m_baseDirectory / (stem + suffix + ".json"))) {
+            return;
+        }
+    }
+}
+
+std::string TermVaultStore::keychainAccount(const TermUUID& hostID) {
+    return "host-" + hostID.uuidString();
+}
+
+void TermVaultStore::saveSecret(const std::string& secret, const TermUUID& hostID) {
+    const std::string trimmed = detail::trimNewlines(secret);
+    if (trimmed.empty()) {
+        vornkit::VornKeychainStore::remove(keychainService, keychainAccount(hostID));
+        return;
+    }
+    try {
+        vornkit::VornKeychainStore::save(trimmed, keychainService, keychainAccount(hostID));
+    } catch (const vornkit::VornKeychainError& error) {
+        throw TermKeychainError(error.domain(), error.status(), error.what());
+    }
+}
+
+std::optional<std::string> TermVaultStore::loadSecret(const TermUUID& hostID) {
+    return vornkit::VornKeychainStore::load(keychainService, keychainAccount(hostID));
+}
+
+void TermVaultStore::deleteSecret(const TermUUID& hostID) {
+    vornkit::VornKeychainStore::remove(keychainService, keychainAccount(hostID));
+}
+
+std::vector<CommandSnippet> TermVaultStore::defaultStarterSnippets() {
+    return CommandSnippet::starterSnippets();
+}
+
+} // namespace vornterm

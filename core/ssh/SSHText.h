@@ -1,0 +1,33 @@
+// UTF-8 helpers for the SSH records: scalar decoding, trimming, line splitting, lower-casing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornterm::detail {
+
+// Decodes the scalar at `offset` and advances it. A malformed sequence yields U+FFFD and consumes
+// one byte, so ASCII bytes are always seen as themselves.
+char32_t nextScalar(std::string_view text, std::size_t& offset);
+
+// Tab, U+000A…U+000D, U+0085 and every Unicode separator (Zs, Zl, Zp).
+bool isWhitespaceOrNewline(char32_t scalar);
+
+// Removes white space and line breaks at both ends.
+std::string trimmed(std::string_view text);
+
+// Removes only spaces and tabs at both ends.
+std::string trimmedSpacesAndTabs(std::string_view text);
+
+// Splits at LF, CR, CR LF, VT, FF, U+0085, U+2028 and U+2029; empty lines are kept.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Unicode default lower-casing (root locale).
+std::string lowercased(std::string_view text);
+
+// Whether the text is well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
+} // namespace vornterm::detail

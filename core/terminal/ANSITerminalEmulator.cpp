@@ -1,0 +1,425 @@
+// The emulator core: construction, the byte feed, printing with deferred wrap, line feed and
+// scrolling into the scrollback, the C0 controls and the two-character escape sequences.
+#include "core/terminal/ANSITerminalEmulator.h"
+
+#include <algorithm>
+
+namespace vornterm {
+namespace {
+
+constexpr std::uint32_t kSlotShift = PackedCell::kScalarBits;
+
+} // namespace
+
+ANSITerminalEmulator::ANSITerminalEmulator(int rows, int cols, int maxScrollback)
+    : m_rows(std::max(rows, kMinRows))
+    , m_cols(std::max(cols, kMinCols))
+    , m_maxScrollback(std::max(maxScrollback, 0))
+    , m_windowTitle(std::make_shared<const std::string>()) {
+    m_scrollBottom = m_rows - 1;
+    setBlankRowWidth(m_cols);
+    setGrid(blankGrid());
+}
+
+void ANSITerminalEmulator::feed(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    m_pool.harvest();
+    m_parser.advance(*this, bytes);
+    ++m_revision;
+}
+
+void ANSITerminalEmulator::feed(std::string_view text) {
+    feed(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+TerminalSnapshot ANSITerminalEmulator::snapshot() const {
+    TerminalSnapshot::Fields fields;
+    fields.rows = m_rows;
+    fields.cols = m_cols;
+    fields.scrollback = m_scrollback;
+    fields.grid = m_grid;
+    fields.gridOrigin = m_gridOrigin;
+    fields.cursorRow = m_cursorRow;
+    fields.cursorCol = m_cursorCol;
+    fields.cursorVisible = m_cursorVisible;
+    fields.windowTitle = m_windowTitle;
+    fields.isAlternateScreen = m_isAlternateScreen;
+    fields.applicationCursorKeys = m_applicationCursorKeys;
+    fields.bracketedPasteMode = m_bracketedPasteMode;
+    fields.revision = m_revision;
+    fields.blankRow = m_blankRow;
+    return TerminalSnapshot(std::move(fields));
+}
+
+// --- Storage primitives ---
+
+void ANSITerminalEmulator::setGrid(std::shared_ptr<TerminalRowList> grid) {
+    m_grid = std::move(grid);
+    m_gridOrigin = 0;
+}
+
+void ANSITerminalEmulator::normalizeGrid() {
+    if (m_gridOrigin == 0) {
+        return;
+    }
+    TerminalRowList& grid = mutableGrid();
+    std::rotate(grid.begin(), grid.begin() + m_gridOrigin, grid.end());
+    m_gridOrigin = 0;
+}
+
+TerminalRowList& ANSITerminalEmulator::mutableGrid() {
+    if (m_grid.use_count() != 1) {
+        m_grid = std::make_shared<TerminalRowList>(*m_grid);
+    }
+    return *m_grid;
+}
+
+TerminalRow& ANSITerminalEmulator::mutableRow(int row) {
+    TerminalRowPointer& pointer = mutableGrid()[slot(row)];
+    if (pointer.use_count() != 1) {
+        // Shared with a snapshot, the saved primary screen or the blank row: copy on write.
+        pointer = m_pool.clone(*pointer);
+    }
+    return *pointer;
+}
+
+void ANSITerminalEmulator::setBlankRowWidth(int cols) {
+    if (!m_blankRow || m_blankRow->size() != cols) {
+        m_blankRow = std::make_shared<TerminalRow>(cols);
+    }
+}
+
+std::shared_ptr<TerminalRowList> ANSITerminalEmulator::blankGrid() const {
+    return std::make_shared<TerminalRowList>(std::size_t(m_rows), m_blankRow);
+}
+
+TerminalCellAttributes ANSITerminalEmulator::eraseAttributes() const {
+    TerminalCellAttributes erase;
+    erase.bg = m_currentAttributes.bg;
+    return erase;
+}
+
+void ANSITerminalEmulator::eraseCells(int row, int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, m_cols);
+    if (from >= to) {
+        return;
+    }
+    if (from == 0 && to == m_cols) {
+        eraseRow(row);
+        return;
+    }
+    TerminalRow& target = mutableRow(row);
+    target.fill(from, to, PackedCell::make(U' ', target.slotFor(eraseAttributes())));
+}
+
+void ANSITerminalEmulator::eraseRow(int row) {
+    const TerminalCellAttributes erase = eraseAttributes();
+    if (erase == TerminalCellAttributes::defaultAttributes()) {
+        TerminalRowPointer& pointer = mutableGrid()[slot(row)];
+        if (pointer != m_blankRow) {
+            discardRow(std::move(pointer));
+            pointer = m_blankRow;
+        }
+        return;
+    }
+    TerminalRow& target = mutableRow(row);
+    target.assignBlank(m_cols);
+    target.fill(0, m_cols, PackedCell::make(U' ', target.slotFor(erase)));
+}
+
+void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
+    if (row != m_blankRow) {
+        m_pool.retire(std::move(row));
+    }
+    row.reset();
+}
+
+void ANSITerminalEmulator::recordIntoScrollback(TerminalRowPointer&& row) {
+    if (row.use_count() == 1) {
+        row->trimForStorage();
+    }
+    m_scrollback.push(std::move(row));
+    m_scrollback.trimTo(m_maxScrollback, m_pool);
+}
+
+// --- Printing ---
+
+void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        if (m_pendingWrap) {
+            m_pendingWrap = false;
+            m_cursorCol = 0;
+            lineFeed();
+        }
+        // Ownership and the palette slot are settled once per run, not per byte.
+        TerminalRow& row = mutableRow(m_cursorRow);
+        const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
+        const std::size_t room = std::size_t(m_cols - m_cursorCol);
+        const std::size_t take = std::min(count, room);
+        PackedCell* cells = row.writable(m_cursorCol, m_cursorCol + int(take));
+        for (std::size_t k = 0; k < take; ++k) {
+            cells[k].bits = std::uint32_t(bytes[k]) | slotBits;
+        }
+        bytes += take;
+        count -= take;
+        if (take == room) {
+            m_cursorCol = m_cols - 1;
+            m_pendingWrap = true;
+        } else {
+            m_cursorCol += int(take);
+        }
+    }
+}
+
+void ANSITerminalEmulator::print(char32_t scalar) {
+    if (m_pendingWrap) {
+        m_pendingWrap = false;
+        m_cursorCol = 0;
+        lineFeed();
+    }
+    TerminalRow& row = mutableRow(m_cursorRow);
+    row.set(m_cursorCol, PackedCell::make(scalar, row.slotFor(m_currentAttributes)));
+    if (m_cursorCol + 1 < m_cols) {
+        ++m_cursorCol;
+    } else {
+        m_pendingWrap = true;
+    }
+}
+
+// --- C0 controls ---
+
+void ANSITerminalEmulator::execute(char32_t control) {
+    switch (control) {
+    case 0x07: // BEL
+        ++m_bellCount;
+        break;
+    case 0x08: // BS
+        m_pendingWrap = false;
+        m_cursorCol = std::max(m_cursorCol - 1, 0);
+        break;
+    case 0x09: // HT: fixed tab stops every 8 columns
+        m_pendingWrap = false;
+        m_cursorCol = std::min((m_cursorCol / 8) * 8 + 8, m_cols - 1);
+        break;
+    case 0x0A: // LF
+    case 0x0B: // VT
+    case 0x0C: // FF
+        lineFeed();
+        break;
+    case 0x0D: // CR
+        m_pendingWrap = false;
+        m_cursorCol = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Line feed and scrolling ---
+
+void ANSITerminalEmulator::lineFeed() {
+    m_pendingWrap = false;
+    if (m_cursorRow == m_scrollBottom) {
+        // Only lines leaving the top of a full-height primary screen are history.
+        scrollUp(1, !m_isAlternateScreen && m_scrollTop == 0);
+    } else if (m_cursorRow < m_rows - 1) {
+        ++m_cursorRow;
+    }
+}
+
+void ANSITerminalEmulator::scrollUp(int count, bool record) {
+    const int height = m_scrollBottom - m_scrollTop + 1;
+    const int k = std::min(std::max(count, 1), height);
+    if (height == m_rows) {
+        // The whole screen: turn the ring, one row at a time, oldest first.
+        TerminalRowList& grid = mutableGrid();
+        for (int i = 0; i < k; ++i) {
+            TerminalRowPointer& top = grid[slot(0)];
+            if (record && m_maxScrollback > 0) {
+                recordIntoScrollback(std::move(top));
+            } else {
+                discardRow(std::move(top));
+            }
+            top = m_blankRow;
+            m_gridOrigin = m_gridOrigin + 1 == m_rows ? 0 : m_gridOrigin + 1;
+        }
+        return;
+    }
+    normalizeGrid();
+    TerminalRowList& grid = mutableGrid();
+    const auto top = grid.begin() + m_scrollTop;
+    const auto bottom = grid.begin() + m_scrollBottom + 1;
+    // Rows leaving the region, oldest first, go to the scrollback or back to the pool.
+    for (auto it = top; it != top + k; ++it) {
+        if (record && m_maxScrollback > 0) {
+            recordIntoScrollback(std::move(*it));
+        } else {
+            discardRow(std::move(*it));
+        }
+    }
+    std::move(top + k, bottom, top);
+    std::fill(bottom - k, bottom, m_blankRow);
+}
+
+void ANSITerminalEmulator::scrollDown(int count) {
+    const int height = m_scrollBottom - m_scrollTop + 1;
+    const int k = std::min(std::max(count, 1), height);
+    if (height == m_rows) {
+        TerminalRowList& grid = mutableGrid();
+        for (int i = 0; i < k; ++i) {
+            m_gridOrigin = m_gridOrigin == 0 ? m_rows - 1 : m_gridOrigin - 1;
+            TerminalRowPointer& top = grid[slot(0)];
+            discardRow(std::move(top));
+            top = m_blankRow;
+        }
+        return;
+    }
+    normalizeGrid();
+    TerminalRowList& grid = mutableGrid();
+    const auto top = grid.begin() + m_scrollTop;
+    const auto bottom = grid.begin() + m_scrollBottom + 1;
+    for (auto it = bottom - k; it != bottom; ++it) {
+        discardRow(std::move(*it));
+    }
+    std::move_backward(top, bottom - k, bottom);
+    std::fill(top, top + k, m_blankRow);
+}
+
+// --- Cursor save and restore (ESC 7 / ESC 8, CSI s / CSI u) ---
+
+void ANSITerminalEmulator::saveCursor() {
+    m_savedCursor = SavedCursorState{m_cursorRow, m_cursorCol, m_currentAttributes};
+}
+
+void ANSITerminalEmulator::restoreCursor() {
+    if (!m_savedCursor) {
+        return;
+    }
+    m_cursorRow = std::clamp(m_savedCursor->row, 0, m_rows - 1);
+    m_cursorCol = std::clamp(m_savedCursor->col, 0, m_cols - 1);
+    m_currentAttributes = m_savedCursor->attributes;
+    m_pendingWrap = false;
+}
+
+// --- Escape sequences (the character after ESC) ---
+
+void ANSITerminalEmulator::escDispatch(char32_t final) {
+    switch (final) {
+    case U'7': // ESC 7 — save cursor
+        saveCursor();
+        break;
+    case U'8': // ESC 8 — restore cursor
+        restoreCursor();
+        break;
+    case U'D': // ESC D — index
+        lineFeed();
+        break;
+    case U'E': // ESC E — next line
+        m_pendingWrap = false;
+        m_cursorCol = 0;
+        lineFeed();
+        break;
+    case U'M': // ESC M — reverse index
+        m_pendingWrap = false;
+        if (m_cursorRow == m_scrollTop) {
+            scrollDown(1);
+        } else if (m_cursorRow > 0) {
+            --m_cursorRow;
+        }
+        break;
+    case U'c': // ESC c — full reset
+        reset();
+        break;
+    default: // ESC = , ESC > , ESC P, ESC \ and the rest: ignored
+        break;
+    }
+}
+
+// --- Operating-system commands (OSC Ps ; Pt BEL/ST) ---
+
+void ANSITerminalEmulator::oscDispatch(std::string_view text) {
+    const std::size_t semicolon = text.find(';');
+    if (semicolon == std::string_view::npos) {
+        return;
+    }
+    const std::string_view command = text.substr(0, semicolon);
+    // OSC 0 and OSC 2 set the title; icon names, colours, hyperlinks and the rest are ignored.
+    if (command == "0" || command == "2") {
+        m_windowTitle = std::make_shared<const std::string>(text.substr(semicolon + 1));
+    }
+}
+
+// --- Text extraction ---
+
+std::string ANSITerminalEmulator::textForRow(const TerminalRow& row) { return row.text(); }
+
+std::string ANSITerminalEmulator::lineText(int row) const {
+    if (row < 0 || row >= m_rows) {
+        return {};
+    }
+    return gridRow(row).text();
+}
+
+std::string ANSITerminalEmulator::visibleText() const {
+    std::string out;
+    for (int r = 0; r < m_rows; ++r) {
+        if (r > 0) {
+            out.push_back('\n');
+        }
+        out += gridRow(r).text();
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<const TerminalRow>> ANSITerminalEmulator::allLines() const {
+    std::vector<std::shared_ptr<const TerminalRow>> lines;
+    lines.reserve(std::size_t(m_scrollback.size() + m_rows));
+    for (int i = 0; i < m_scrollback.size(); ++i) {
+        lines.push_back(m_scrollback.rowPointer(i));
+    }
+    for (int r = 0; r < m_rows; ++r) {
+        lines.push_back((*m_grid)[slot(r)]);
+    }
+    return lines;
+}
+
+bool ANSITerminalEmulator::checkInvariants(std::string* why) const {
+    auto fail = [why](const char* reason) {
+        if (why) {
+            *why = reason;
+        }
+        return false;
+    };
+    if (m_rows < kMinRows || m_cols < kMinCols) {
+        return fail("size below the minimum");
+    }
+    if (int(m_grid->size()) != m_rows || m_gridOrigin < 0 || m_gridOrigin >= m_rows) {
+        return fail("grid does not have rows rows");
+    }
+    for (const TerminalRowPointer& row : *m_grid) {
+        if (!row || row->size() != m_cols) {
+            return fail("grid row does not have cols cells");
+        }
+    }
+    if (m_cursorRow < 0 || m_cursorRow >= m_rows || m_cursorCol < 0 || m_cursorCol >= m_cols) {
+        return fail("cursor outside the screen");
+    }
+    if (m_scrollTop < 0 || m_scrollTop > m_scrollBottom || m_scrollBottom > m_rows - 1) {
+        return fail("scroll region outside the screen");
+    }
+    if (m_scrollback.size() > m_maxScrollback) {
+        return fail("scrollback above its limit");
+    }
+    if (m_parser.pendingByteCount() > 3) {
+        return fail("more than 3 held-back UTF-8 bytes");
+    }
+    if (m_parser.csiBuffer().size() > std::size_t(TerminalParser::kMaxCsiChars)) {
+        return fail("control sequence buffer over its limit");
+    }
+    return true;
+}
+
+} // namespace vornterm

@@ -1,0 +1,169 @@
+// The screen model: turns a child's byte stream into a grid of cells with a cursor, a bounded
+// scrollback, the current rendition, a few modes and a window title.
+#pragma once
+
+#include "core/terminal/TerminalCellAttributes.h"
+#include "core/terminal/TerminalControlParameters.h"
+#include "core/terminal/TerminalParser.h"
+#include "core/terminal/TerminalRow.h"
+#include "core/terminal/TerminalRowPool.h"
+#include "core/terminal/TerminalScrollback.h"
+#include "core/terminal/TerminalSearchMatch.h"
+#include "core/terminal/TerminalSnapshot.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornterm {
+
+class ANSITerminalEmulator {
+public:
+    static constexpr int kMinRows = 2;
+    static constexpr int kMinCols = 10;
+
+    ANSITerminalEmulator(int rows, int cols, int maxScrollback);
+
+    // Processes the bytes in order, then increments the revision once. An empty block does
+    // nothing.
+    void feed(std::span<const std::uint8_t> bytes);
+    void feed(std::string_view text);
+
+    TerminalSnapshot snapshot() const;
+    void resize(int rows, int cols);
+    void reset();
+    void clearScrollbackAndScreen();
+    void setMaxScrollback(int limit);
+
+    // Text of grid row `row` with trailing spaces removed; empty outside the screen.
+    std::string lineText(int row) const;
+    static std::string textForRow(const TerminalRow& row);
+    std::string visibleText() const;
+    // Scrollback rows followed by grid rows: index i is absolute line index i.
+    std::vector<std::shared_ptr<const TerminalRow>> allLines() const;
+    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive) const;
+
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    int maxScrollback() const { return m_maxScrollback; }
+    int cursorRow() const { return m_cursorRow; }
+    int cursorCol() const { return m_cursorCol; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    const TerminalCellAttributes& currentAttributes() const { return m_currentAttributes; }
+    const std::string& windowTitle() const { return *m_windowTitle; }
+    bool isAlternateScreen() const { return m_isAlternateScreen; }
+    bool applicationCursorKeys() const { return m_applicationCursorKeys; }
+    bool bracketedPasteMode() const { return m_bracketedPasteMode; }
+    std::int64_t bellCount() const { return m_bellCount; }
+    std::uint64_t revision() const { return m_revision; }
+    bool pendingWrap() const { return m_pendingWrap; }
+    int scrollTop() const { return m_scrollTop; }
+    int scrollBottom() const { return m_scrollBottom; }
+
+    const TerminalRow& gridRow(int row) const { return *(*m_grid)[slot(row)]; }
+    int scrollbackSize() const { return m_scrollback.size(); }
+    const TerminalRow& scrollbackRow(int index) const { return m_scrollback[index]; }
+
+    // The invariants every operation keeps; on failure `why` names the first broken one.
+    bool checkInvariants(std::string* why = nullptr) const;
+
+private:
+    friend class TerminalParser;
+
+    struct SavedCursorState {
+        int row = 0;
+        int col = 0;
+        TerminalCellAttributes attributes;
+    };
+    struct SavedPrimaryState {
+        std::shared_ptr<TerminalRowList> grid;
+        int cursorRow = 0;
+        int cursorCol = 0;
+        bool pendingWrap = false;
+        TerminalCellAttributes attributes;
+        int scrollTop = 0;
+        int scrollBottom = 0;
+    };
+
+    // Parser sink (ANSITerminalEmulator.cpp).
+    void printAscii(const std::uint8_t* bytes, std::size_t count);
+    void print(char32_t scalar);
+    void execute(char32_t control);
+    void escDispatch(char32_t final);
+    void csiDispatch(char32_t final, std::u32string_view text);
+    void oscDispatch(std::string_view text);
+
+    // Screen primitives (ANSITerminalEmulator.cpp).
+    // The grid is a ring: screen row r lives in slot (origin + r) mod rows, so scrolling the
+    // whole screen moves the origin instead of every row pointer.
+    std::size_t slot(int row) const {
+        const int s = row + m_gridOrigin;
+        return std::size_t(s >= m_rows ? s - m_rows : s);
+    }
+    void setGrid(std::shared_ptr<TerminalRowList> grid);
+    // Rotates the ring so that slot 0 holds screen row 0.
+    void normalizeGrid();
+    TerminalRowList& mutableGrid();
+    TerminalRow& mutableRow(int row);
+    void lineFeed();
+    void scrollUp(int count, bool record);
+    void scrollDown(int count);
+    void recordIntoScrollback(TerminalRowPointer&& row);
+    // Hands a row that left the grid to the pool (the shared blank row is never pooled).
+    void discardRow(TerminalRowPointer&& row);
+    void saveCursor();
+    void restoreCursor();
+    std::shared_ptr<TerminalRowList> blankGrid() const;
+    void setBlankRowWidth(int cols);
+    // The cell that erasing paints: a space on the current background.
+    TerminalCellAttributes eraseAttributes() const;
+    void eraseCells(int row, int from, int to);
+    void eraseRow(int row);
+
+    // Control functions (ANSITerminalEmulatorControl.cpp).
+    void setPrivateModes(char32_t final, std::u32string_view text);
+    void eraseInDisplay(std::int64_t mode);
+    void eraseInLine(std::int64_t mode);
+    void insertLines(int count);
+    void deleteLines(int count);
+    void insertCharacters(int count);
+    void deleteCharacters(int count);
+    void setScrollRegion(const detail::ControlParameters& params);
+
+    // Screen management (ANSITerminalEmulatorScreen.cpp).
+    void enterAlternateScreen();
+    void leaveAlternateScreen();
+    void fullReset();
+
+    int m_rows;
+    int m_cols;
+    int m_maxScrollback;
+    std::shared_ptr<TerminalRowList> m_grid;
+    int m_gridOrigin = 0;
+    TerminalScrollback m_scrollback;
+    int m_cursorRow = 0;
+    int m_cursorCol = 0;
+    bool m_cursorVisible = true;
+    TerminalCellAttributes m_currentAttributes;
+    std::shared_ptr<const std::string> m_windowTitle;
+    bool m_isAlternateScreen = false;
+    bool m_applicationCursorKeys = false;
+    bool m_bracketedPasteMode = false;
+    std::int64_t m_bellCount = 0;
+    std::uint64_t m_revision = 0;
+    bool m_pendingWrap = false;
+    int m_scrollTop = 0;
+    int m_scrollBottom = 0;
+    TerminalParser m_parser;
+    std::optional<SavedCursorState> m_savedCursor;
+    std::optional<SavedPrimaryState> m_savedPrimary;
+    // One shared row of `cols` blanks: blank grid rows point at it until something is written.
+    TerminalRowPointer m_blankRow;
+    detail::TerminalRowPool m_pool;
+};
+
+} // namespace vornterm

@@ -1,0 +1,327 @@
+// Control sequences (CSI … final): cursor movement, erasing, insertion and deletion, scrolling,
+// the scroll region, cursor save/restore and the DEC private modes.
+#include "core/terminal/ANSITerminalEmulator.h"
+#include "core/terminal/TerminalControlParameters.h"
+#include "core/terminal/TerminalRendition.h"
+
+#include <algorithm>
+
+namespace vornterm {
+namespace {
+
+// Final bytes of the control sequences the emulator carries out.
+constexpr char32_t kInsertCharacters = U'@';     // CSI Ps @
+constexpr char32_t kCursorUp = U'A';             // CSI Ps A
+constexpr char32_t kCursorDown = U'B';           // CSI Ps B
+constexpr char32_t kCursorForward = U'C';        // CSI Ps C
+constexpr char32_t kCursorBack = U'D';           // CSI Ps D
+constexpr char32_t kCursorNextLine = U'E';       // CSI Ps E
+constexpr char32_t kCursorPreviousLine = U'F';   // CSI Ps F
+constexpr char32_t kCursorColumn = U'G';         // CSI Ps G
+constexpr char32_t kCursorColumnGrave = U'`';    // CSI Ps `
+constexpr char32_t kCursorPosition = U'H';       // CSI Ps ; Ps H
+constexpr char32_t kCursorPositionF = U'f';      // CSI Ps ; Ps f
+constexpr char32_t kEraseInDisplay = U'J';       // CSI Ps J
+constexpr char32_t kEraseInLine = U'K';          // CSI Ps K
+constexpr char32_t kInsertLines = U'L';          // CSI Ps L
+constexpr char32_t kDeleteLines = U'M';          // CSI Ps M
+constexpr char32_t kDeleteCharacters = U'P';     // CSI Ps P
+constexpr char32_t kScrollUp = U'S';             // CSI Ps S
+constexpr char32_t kScrollDown = U'T';           // CSI Ps T
+constexpr char32_t kEraseCharacters = U'X';      // CSI Ps X
+constexpr char32_t kLinePosition = U'd';         // CSI Ps d
+constexpr char32_t kSelectRendition = U'm';      // CSI Pm m
+constexpr char32_t kSetScrollRegion = U'r';      // CSI Ps ; Ps r
+constexpr char32_t kSaveCursor = U's';           // CSI s
+constexpr char32_t kRestoreCursor = U'u';        // CSI u
+constexpr char32_t kSetMode = U'h';              // CSI ? Pm h
+constexpr char32_t kResetMode = U'l';            // CSI ? Pm l
+
+constexpr std::int64_t kModeApplicationCursorKeys = 1;
+constexpr std::int64_t kModeCursorVisible = 25;
+constexpr std::int64_t kModeAlternateScreen = 47;
+constexpr std::int64_t kModeAlternateScreen1047 = 1047;
+constexpr std::int64_t kModeAlternateScreenSaveCursor = 1049;
+constexpr std::int64_t kModeBracketedPaste = 2004;
+
+// The mode of ED and EL: the first parameter, absent as 0 (no count rule).
+std::int64_t modeParameter(const detail::ControlParameters& params) {
+    return params[0].value_or(0);
+}
+
+} // namespace
+
+void ANSITerminalEmulator::csiDispatch(char32_t final, std::u32string_view text) {
+    if (!text.empty() && text.front() == U'?') {
+        setPrivateModes(final, text.substr(1));
+        return;
+    }
+    // Secondary and tertiary device attributes, soft reset and their kin.
+    if (!text.empty() && (text.front() == U'>' || text.front() == U'!' || text.front() == U'=')) {
+        return;
+    }
+    if (final == kSelectRendition) {
+        applyRenditionInPlace(text, m_currentAttributes);
+        return;
+    }
+    const auto params = detail::splitParameters(text);
+    switch (final) {
+    case kInsertCharacters:
+        insertCharacters(params.countAt(0));
+        break;
+    case kCursorUp: {
+        m_pendingWrap = false;
+        const int limit = m_cursorRow >= m_scrollTop ? m_scrollTop : 0;
+        m_cursorRow = std::max(m_cursorRow - params.countAt(0), limit);
+        break;
+    }
+    case kCursorDown: {
+        m_pendingWrap = false;
+        const int limit = m_cursorRow <= m_scrollBottom ? m_scrollBottom : m_rows - 1;
+        m_cursorRow = std::min(m_cursorRow + params.countAt(0), limit);
+        break;
+    }
+    case kCursorForward:
+        m_pendingWrap = false;
+        m_cursorCol = std::min(m_cursorCol + params.countAt(0), m_cols - 1);
+        break;
+    case kCursorBack:
+        m_pendingWrap = false;
+        m_cursorCol = std::max(m_cursorCol - params.countAt(0), 0);
+        break;
+    case kCursorNextLine:
+        m_pendingWrap = false;
+        m_cursorRow = std::min(m_cursorRow + params.countAt(0), m_rows - 1);
+        m_cursorCol = 0;
+        break;
+    case kCursorPreviousLine:
+        m_pendingWrap = false;
+        m_cursorRow = std::max(m_cursorRow - params.countAt(0), 0);
+        m_cursorCol = 0;
+        break;
+    case kCursorColumn:
+    case kCursorColumnGrave:
+        m_pendingWrap = false;
+        m_cursorCol = std::min(params.positionAt(0), m_cols - 1);
+        break;
+    case kCursorPosition:
+    case kCursorPositionF:
+        // Rows count from the top of the screen: there is no origin mode.
+        m_pendingWrap = false;
+        m_cursorRow = std::min(params.positionAt(0), m_rows - 1);
+        m_cursorCol = std::min(params.positionAt(1), m_cols - 1);
+        break;
+    case kEraseInDisplay:
+        eraseInDisplay(modeParameter(params));
+        break;
+    case kEraseInLine:
+        eraseInLine(modeParameter(params));
+        break;
+    case kInsertLines:
+        insertLines(params.countAt(0));
+        break;
+    case kDeleteLines:
+        deleteLines(params.countAt(0));
+        break;
+    case kDeleteCharacters:
+        deleteCharacters(params.countAt(0));
+        break;
+    case kScrollUp:
+        // Lines scrolled out by CSI S are not history.
+        scrollUp(params.countAt(0), false);
+        break;
+    case kScrollDown:
+        scrollDown(params.countAt(0));
+        break;
+    case kEraseCharacters:
+        eraseCells(m_cursorRow, m_cursorCol,
+                   m_cursorCol + std::min(params.countAt(0), m_cols));
+        break;
+    case kLinePosition:
+        m_pendingWrap = false;
+        m_cursorRow = std::min(params.positionAt(0), m_rows - 1);
+        break;
+    case kSetScrollRegion:
+        setScrollRegion(params);
+        break;
+    case kSaveCursor:
+        saveCursor();
+        break;
+    case kRestoreCursor:
+        restoreCursor();
+        break;
+    default:
+        // Status reports, device attributes, window operations, tab stops and the rest: the
+        // emulator never answers and ignores what it does not carry out.
+        break;
+    }
+}
+
+// CSI ? Pm h / CSI ? Pm l — DEC private modes.
+void ANSITerminalEmulator::setPrivateModes(char32_t final, std::u32string_view text) {
+    if (final != kSetMode && final != kResetMode) {
+        return;
+    }
+    const bool set = final == kSetMode;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(U';', start), text.size());
+        const std::u32string_view piece = text.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty()) {
+            continue;
+        }
+        const auto mode = detail::parseDecimal(piece);
+        if (!mode) {
+            continue;
+        }
+        switch (*mode) {
+        case kModeApplicationCursorKeys:
+            m_applicationCursorKeys = set;
+            break;
+        case kModeCursorVisible:
+            m_cursorVisible = set;
+            break;
+        case kModeAlternateScreen:
+        case kModeAlternateScreen1047:
+        case kModeAlternateScreenSaveCursor:
+            // All three save the primary screen, cursor and rendition on entry.
+            if (set) {
+                enterAlternateScreen();
+            } else {
+                leaveAlternateScreen();
+            }
+            break;
+        case kModeBracketedPaste:
+            m_bracketedPasteMode = set;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// CSI Ps J — erase in display.
+void ANSITerminalEmulator::eraseInDisplay(std::int64_t mode) {
+    switch (mode) {
+    case 0:
+        eraseCells(m_cursorRow, m_cursorCol, m_cols);
+        for (int r = m_cursorRow + 1; r < m_rows; ++r) {
+            eraseRow(r);
+        }
+        break;
+    case 1:
+        for (int r = 0; r < m_cursorRow; ++r) {
+            eraseRow(r);
+        }
+        eraseCells(m_cursorRow, 0, std::min(m_cursorCol, m_cols - 1) + 1);
+        break;
+    case 2:
+        for (int r = 0; r < m_rows; ++r) {
+            eraseRow(r);
+        }
+        break;
+    case 3:
+        m_scrollback.clear(m_pool);
+        break;
+    default:
+        break;
+    }
+}
+
+// CSI Ps K — erase in line.
+void ANSITerminalEmulator::eraseInLine(std::int64_t mode) {
+    switch (mode) {
+    case 0:
+        eraseCells(m_cursorRow, m_cursorCol, m_cols);
+        break;
+    case 1:
+        eraseCells(m_cursorRow, 0, std::min(m_cursorCol, m_cols - 1) + 1);
+        break;
+    case 2:
+        eraseRow(m_cursorRow);
+        break;
+    default:
+        break;
+    }
+}
+
+// CSI Ps L — insert lines at the cursor, inside the scroll region only.
+void ANSITerminalEmulator::insertLines(int count) {
+    if (m_cursorRow < m_scrollTop || m_cursorRow > m_scrollBottom) {
+        return;
+    }
+    const int k = std::min(count, m_scrollBottom - m_cursorRow + 1);
+    normalizeGrid();
+    TerminalRowList& grid = mutableGrid();
+    const auto at = grid.begin() + m_cursorRow;
+    const auto bottom = grid.begin() + m_scrollBottom + 1;
+    for (auto it = bottom - k; it != bottom; ++it) {
+        discardRow(std::move(*it));
+    }
+    std::move_backward(at, bottom - k, bottom);
+    std::fill(at, at + k, m_blankRow);
+    m_pendingWrap = false;
+}
+
+// CSI Ps M — delete lines at the cursor, inside the scroll region only.
+void ANSITerminalEmulator::deleteLines(int count) {
+    if (m_cursorRow < m_scrollTop || m_cursorRow > m_scrollBottom) {
+        return;
+    }
+    const int k = std::min(count, m_scrollBottom - m_cursorRow + 1);
+    normalizeGrid();
+    TerminalRowList& grid = mutableGrid();
+    const auto at = grid.begin() + m_cursorRow;
+    const auto bottom = grid.begin() + m_scrollBottom + 1;
+    for (auto it = at; it != at + k; ++it) {
+        discardRow(std::move(*it));
+    }
+    std::move(at + k, bottom, at);
+    std::fill(bottom - k, bottom, m_blankRow);
+    m_pendingWrap = false;
+}
+
+// CSI Ps @ — insert erase cells at the cursor; the row keeps its width.
+void ANSITerminalEmulator::insertCharacters(int count) {
+    m_pendingWrap = false;
+    const int k = std::min(count, m_cols - m_cursorCol);
+    if (k < 1) {
+        return;
+    }
+    TerminalRow& row = mutableRow(m_cursorRow);
+    row.insertCells(m_cursorCol, k, PackedCell::make(U' ', row.slotFor(eraseAttributes())));
+}
+
+// CSI Ps P — delete cells at the cursor, erase cells come in at the end of the row.
+void ANSITerminalEmulator::deleteCharacters(int count) {
+    m_pendingWrap = false;
+    const int k = std::min(count, m_cols - m_cursorCol);
+    if (k < 1) {
+        return;
+    }
+    TerminalRow& row = mutableRow(m_cursorRow);
+    row.deleteCells(m_cursorCol, k, PackedCell::make(U' ', row.slotFor(eraseAttributes())));
+}
+
+// CSI Ps ; Ps r — set the scroll region (at least two rows, else the whole screen).
+void ANSITerminalEmulator::setScrollRegion(const detail::ControlParameters& params) {
+    const int top = params.positionAt(0);
+    int bottom = m_rows;
+    if (params.count >= 2 && params[1] && *params[1] > 0) {
+        bottom = int(std::min<std::int64_t>(*params[1], m_rows));
+    }
+    bottom = std::min(bottom, m_rows) - 1;
+    if (top < bottom) {
+        m_scrollTop = top;
+        m_scrollBottom = bottom;
+    } else {
+        m_scrollTop = 0;
+        m_scrollBottom = m_rows - 1;
+    }
+    m_cursorRow = 0;
+    m_cursorCol = 0;
+    m_pendingWrap = false;
+}
+
+} // namespace vornterm

@@ -1,0 +1,176 @@
+// Whole-screen operations: the alternate screen, resize without reflow, full reset, clearing,
+// the scrollback limit and search.
+#include "core/terminal/ANSITerminalEmulator.h"
+#include "core/terminal/TerminalSearch.h"
+
+#include <algorithm>
+
+namespace vornterm {
+
+// CSI ? 47 h, CSI ? 1047 h, CSI ? 1049 h — enter the alternate screen.
+void ANSITerminalEmulator::enterAlternateScreen() {
+    if (m_isAlternateScreen) {
+        return;
+    }
+    normalizeGrid();
+    m_savedPrimary = SavedPrimaryState{m_grid,        m_cursorRow, m_cursorCol,   m_pendingWrap,
+                                       m_currentAttributes, m_scrollTop, m_scrollBottom};
+    m_isAlternateScreen = true;
+    setGrid(blankGrid());
+    m_pendingWrap = false;
+    m_scrollTop = 0;
+    m_scrollBottom = m_rows - 1;
+    m_cursorRow = 0;
+    m_cursorCol = 0;
+}
+
+// CSI ? 47 l, CSI ? 1047 l, CSI ? 1049 l — leave it, restoring the primary screen fitted to the
+// present size.
+void ANSITerminalEmulator::leaveAlternateScreen() {
+    if (!m_isAlternateScreen) {
+        return;
+    }
+    m_isAlternateScreen = false;
+    if (!m_savedPrimary) {
+        setGrid(blankGrid());
+        m_cursorRow = 0;
+        m_cursorCol = 0;
+        m_pendingWrap = false;
+        return;
+    }
+    SavedPrimaryState saved = std::move(*m_savedPrimary);
+    m_savedPrimary.reset();
+    setGrid(std::move(saved.grid));
+    TerminalRowList& grid = mutableGrid();
+    for (TerminalRowPointer& row : grid) {
+        if (row->size() != m_cols) {
+            if (row.use_count() != 1) {
+                row = m_pool.clone(*row);
+            }
+            row->fitTo(m_cols);
+        }
+    }
+    // Rows pushed off the top here are not history: they were saved, not scrolled.
+    while (int(grid.size()) > m_rows) {
+        discardRow(std::move(grid.front()));
+        grid.erase(grid.begin());
+    }
+    while (int(grid.size()) < m_rows) {
+        grid.push_back(m_blankRow);
+    }
+    m_cursorRow = std::clamp(saved.cursorRow, 0, m_rows - 1);
+    m_cursorCol = std::clamp(saved.cursorCol, 0, m_cols - 1);
+    m_pendingWrap = saved.pendingWrap;
+    m_currentAttributes = saved.attributes;
+    m_scrollTop = std::clamp(saved.scrollTop, 0, m_rows - 1);
+    m_scrollBottom = std::min(std::max(saved.scrollBottom, m_scrollTop), m_rows - 1);
+}
+
+void ANSITerminalEmulator::resize(int rows, int cols) {
+    rows = std::max(rows, kMinRows);
+    cols = std::max(cols, kMinCols);
+    if (rows == m_rows && cols == m_cols) {
+        return;
+    }
+    normalizeGrid();
+    TerminalRowList& grid = mutableGrid();
+    if (cols != m_cols) {
+        const TerminalRowPointer oldBlank = m_blankRow;
+        setBlankRowWidth(cols);
+        // No reflow: rows are cut or padded, never re-wrapped.
+        for (TerminalRowPointer& row : grid) {
+            if (row == oldBlank) {
+                row = m_blankRow;
+                continue;
+            }
+            if (row.use_count() != 1) {
+                row = m_pool.clone(*row);
+            }
+            row->fitTo(cols);
+        }
+    }
+    m_cols = cols;
+    for (int excess = m_rows - rows; excess > 0; --excess) {
+        const int bottom = int(grid.size()) - 1;
+        if (grid.back()->isEmptyForResize() && m_cursorRow < bottom) {
+            // Empty lines below the cursor are given up first.
+            discardRow(std::move(grid.back()));
+            grid.pop_back();
+            continue;
+        }
+        TerminalRowPointer top = std::move(grid.front());
+        grid.erase(grid.begin());
+        if (!m_isAlternateScreen && m_maxScrollback > 0) {
+            recordIntoScrollback(std::move(top));
+        } else {
+            discardRow(std::move(top));
+        }
+        m_cursorRow = std::max(m_cursorRow - 1, 0);
+    }
+    while (int(grid.size()) < rows) {
+        grid.push_back(m_blankRow);
+    }
+    m_rows = rows;
+    m_scrollTop = 0;
+    m_scrollBottom = rows - 1;
+    m_cursorRow = std::clamp(m_cursorRow, 0, rows - 1);
+    m_cursorCol = std::clamp(m_cursorCol, 0, cols - 1);
+    m_pendingWrap = false;
+    ++m_revision;
+}
+
+void ANSITerminalEmulator::reset() { fullReset(); }
+
+// ESC c and reset(): back to a blank primary screen. Kept: the scrollback and its limit, the
+// title, the bell count and the size.
+void ANSITerminalEmulator::fullReset() {
+    m_parser.reset();
+    m_isAlternateScreen = false;
+    m_savedPrimary.reset();
+    m_savedCursor.reset();
+    m_applicationCursorKeys = false;
+    m_bracketedPasteMode = false;
+    m_cursorVisible = true;
+    m_currentAttributes = TerminalCellAttributes::defaultAttributes();
+    m_scrollTop = 0;
+    m_scrollBottom = m_rows - 1;
+    setGrid(blankGrid());
+    m_cursorRow = 0;
+    m_cursorCol = 0;
+    m_pendingWrap = false;
+    ++m_revision;
+}
+
+void ANSITerminalEmulator::clearScrollbackAndScreen() {
+    m_scrollback.clear(m_pool);
+    setGrid(blankGrid());
+    m_cursorRow = 0;
+    m_cursorCol = 0;
+    m_pendingWrap = false;
+    ++m_revision;
+}
+
+void ANSITerminalEmulator::setMaxScrollback(int limit) {
+    m_maxScrollback = std::max(limit, 0);
+    m_scrollback.trimTo(m_maxScrollback, m_pool);
+    ++m_revision;
+}
+
+std::vector<TerminalSearchMatch> ANSITerminalEmulator::search(std::string_view query,
+                                                              bool caseSensitive) const {
+    std::vector<TerminalSearchMatch> matches;
+    if (query.empty()) {
+        return matches;
+    }
+    TerminalSearch searcher(query, caseSensitive);
+    const int scrollbackRows = m_scrollback.size();
+    for (int i = 0; i < scrollbackRows; ++i) {
+        searcher.searchLine(i, m_scrollback[i].text(), matches);
+    }
+    for (int r = 0; r < m_rows; ++r) {
+        searcher.searchLine(scrollbackRows + r, gridRow(r).text(), matches);
+    }
+    return matches;
+}
+
+} // namespace vornterm

@@ -1,0 +1,268 @@
+// Recognises the byte stream: UTF-8 decoding with held-back tails and the six-state escape
+// sequence recogniser. It gives the sequences no meaning; a sink receives
+//   printAscii(const std::uint8_t*, std::size_t)  a run of printable ASCII in ground state
+//   print(char32_t)                                any other printable scalar in ground state
+//   execute(char32_t)                              a C0 control in ground state (not ESC)
+//   escDispatch(char32_t)                          the final character of ESC x
+//   csiDispatch(char32_t, std::u32string_view)     CSI final byte and the collected text
+//   oscDispatch(std::string_view)                  a completed operating-system command
+#pragma once
+
+#include "core/terminal/TerminalCell.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vornterm {
+
+class TerminalParser {
+public:
+    enum class State : std::uint8_t { ground, escape, escapeIntermediate, csi, osc, oscEscape };
+
+    static constexpr int kMaxCsiChars = 128;
+    static constexpr int kMaxOscChars = 1024;
+    static constexpr char32_t kReplacement = 0xFFFD;
+
+    template <class Sink>
+    void advance(Sink& sink, std::span<const std::uint8_t> bytes);
+
+    // Back to ground with empty buffers and no held-back UTF-8 bytes.
+    void reset() {
+        m_state = State::ground;
+        m_csiLength = 0;
+        m_osc.clear();
+        m_oscChars = 0;
+        m_pendingLength = 0;
+    }
+
+    State state() const { return m_state; }
+    std::size_t pendingByteCount() const { return m_pendingLength; }
+    std::u32string_view csiBuffer() const { return {m_csi.data(), std::size_t(m_csiLength)}; }
+    std::string_view oscBuffer() const { return m_osc; }
+
+private:
+    template <class Sink>
+    std::size_t run(Sink& sink, const std::uint8_t* p, std::size_t n, std::size_t stopAt);
+    template <class Sink>
+    void handle(Sink& sink, char32_t c);
+    template <class Sink>
+    void ground(Sink& sink, char32_t c);
+    template <class Sink>
+    void escape(Sink& sink, char32_t c);
+    template <class Sink>
+    void completeOsc(Sink& sink) {
+        sink.oscDispatch(std::string_view(m_osc));
+        m_osc.clear();
+        m_oscChars = 0;
+    }
+
+    State m_state = State::ground;
+    int m_csiLength = 0;
+    std::array<char32_t, kMaxCsiChars> m_csi{};
+    std::string m_osc;
+    int m_oscChars = 0;
+    std::array<std::uint8_t, 4> m_pending{};
+    std::uint8_t m_pendingLength = 0;
+};
+
+template <class Sink>
+void TerminalParser::advance(Sink& sink, std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n == 0) {
+        return;
+    }
+    std::size_t start = 0;
+    if (m_pendingLength > 0) {
+        // Complete the held-back sequence from the head of this block. Decoding may re-examine
+        // the bytes after a bad lead, so the joined buffer carries a few block bytes more than
+        // the longest sequence needs; decoding leaves it as soon as it has passed the held bytes.
+        std::array<std::uint8_t, 8> joined{};
+        const std::size_t held = m_pendingLength;
+        std::copy_n(m_pending.begin(), held, joined.begin());
+        const std::size_t borrowed = std::min<std::size_t>(n, 4);
+        std::copy_n(p, borrowed, joined.begin() + std::ptrdiff_t(held));
+        m_pendingLength = 0;
+        const std::size_t stopped = run(sink, joined.data(), held + borrowed, held);
+        start = stopped - held;
+    }
+    if (start < n) {
+        run(sink, p + start, n - start, n - start);
+    }
+}
+
+template <class Sink>
+std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n,
+                                std::size_t stopAt) {
+    std::size_t i = 0;
+    while (i < stopAt && i < n) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            if (m_state == State::ground && b >= 0x20 && b != 0x7F) {
+                // Fast path: a run of printable ASCII goes to the sink in one call.
+                std::size_t j = i + 1;
+                while (j < n && p[j] >= 0x20 && p[j] < 0x7F) {
+                    ++j;
+                }
+                sink.printAscii(p + i, j - i);
+                i = j;
+                continue;
+            }
+            if (m_state == State::csi && b >= 0x20 && b < 0x40) {
+                // Parameter and intermediate bytes of a control sequence, collected in one loop.
+                std::size_t j = i;
+                while (j < n && p[j] >= 0x20 && p[j] < 0x40) {
+                    if (m_csiLength < kMaxCsiChars) {
+                        m_csi[std::size_t(m_csiLength++)] = p[j];
+                    }
+                    ++j;
+                }
+                i = j;
+                continue;
+            }
+            handle(sink, b);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+        } else {
+            handle(sink, kReplacement);
+            ++i;
+            continue;
+        }
+        if (n - i < length) {
+            // The sequence is cut off by the end of the block: keep its bytes for the next one.
+            for (std::size_t k = i; k < n; ++k) {
+                m_pending[m_pendingLength++] = p[k];
+            }
+            return n;
+        }
+        std::size_t k = 1;
+        while (k < length && (p[i + k] & 0xC0) == 0x80) {
+            ++k;
+        }
+        if (k < length) {
+            handle(sink, kReplacement);
+            ++i;
+            continue;
+        }
+        const std::uint8_t b1 = p[i + 1];
+        const std::uint8_t low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const std::uint8_t high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        if (b1 < low || b1 > high) {
+            // Overlong form, surrogate or beyond U+10FFFF: one replacement per byte.
+            for (std::size_t r = 0; r < length; ++r) {
+                handle(sink, kReplacement);
+            }
+            i += length;
+            continue;
+        }
+        char32_t c = b & (0x7F >> length);
+        for (std::size_t r = 1; r < length; ++r) {
+            c = (c << 6) | (p[i + r] & 0x3F);
+        }
+        handle(sink, c);
+        i += length;
+    }
+    return i;
+}
+
+template <class Sink>
+void TerminalParser::handle(Sink& sink, char32_t c) {
+    switch (m_state) {
+    case State::ground:
+        ground(sink, c);
+        return;
+    case State::escape:
+        escape(sink, c);
+        return;
+    case State::escapeIntermediate:
+        if (c >= 0x30 && c <= 0x7E) {
+            m_state = State::ground;
+        } else if (c < 0x20) {
+            m_state = State::ground;
+            ground(sink, c);
+        }
+        return;
+    case State::csi:
+        if (c == 0x1B) {
+            m_state = State::escape;
+        } else if (c >= 0x40 && c <= 0x7E) {
+            m_state = State::ground;
+            sink.csiDispatch(c, csiBuffer());
+            m_csiLength = 0;
+        } else if (m_csiLength < kMaxCsiChars) {
+            m_csi[std::size_t(m_csiLength++)] = c;
+        }
+        return;
+    case State::osc:
+        if (c == 0x1B) {
+            m_state = State::oscEscape;
+        } else if (c == 0x07) {
+            m_state = State::ground;
+            completeOsc(sink);
+        } else if (m_oscChars < kMaxOscChars) {
+            appendUtf8(m_osc, c);
+            ++m_oscChars;
+        }
+        return;
+    case State::oscEscape:
+        completeOsc(sink);
+        if (c == 0x5C) {
+            m_state = State::ground;
+        } else {
+            m_state = State::escape;
+            escape(sink, c);
+        }
+        return;
+    }
+}
+
+template <class Sink>
+void TerminalParser::ground(Sink& sink, char32_t c) {
+    if (c == 0x1B) {
+        m_state = State::escape;
+    } else if (c < 0x20) {
+        sink.execute(c);
+    } else if (c != 0x7F) {
+        sink.print(c);
+    }
+}
+
+template <class Sink>
+void TerminalParser::escape(Sink& sink, char32_t c) {
+    m_state = State::ground;
+    switch (c) {
+    case U'#':
+    case U'(':
+    case U')':
+    case U'*':
+    case U'+':
+        m_state = State::escapeIntermediate;
+        return;
+    case U'[':
+        m_csiLength = 0;
+        m_state = State::csi;
+        return;
+    case U']':
+        m_osc.clear();
+        m_oscChars = 0;
+        m_state = State::osc;
+        return;
+    default:
+        sink.escDispatch(c);
+        return;
+    }
+}
+
+} // namespace vornterm

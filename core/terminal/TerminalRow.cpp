@@ -1,0 +1,202 @@
+// Packed row storage: the stored prefix, palette lookup and compaction, and the cell edits the
+// emulator needs.
+#include "core/terminal/TerminalRow.h"
+
+#include <algorithm>
+
+namespace vornterm {
+namespace {
+
+constexpr TerminalCellAttributes kDefaultAttributes{};
+
+// Compact well before the hard slot limit, so stale renditions of overwritten cells never pile
+// up: after a compaction at most `cols` slots remain, so the next one is at least that far away.
+std::size_t compactionThreshold(std::size_t cols) {
+    return std::min<std::size_t>(PackedCell::kMaxSlot, std::max<std::size_t>(2 * cols, 64));
+}
+
+} // namespace
+
+const TerminalCellAttributes& TerminalRow::attributesForSlot(std::uint32_t slot) const {
+    if (slot == 0 || slot > m_palette.size()) {
+        return kDefaultAttributes;
+    }
+    return m_palette[slot - 1];
+}
+
+std::string TerminalRow::text() const {
+    int end = m_stored;
+    while (end > 0 && m_cells[std::size_t(end - 1)].scalar() == U' ') {
+        --end;
+    }
+    std::string out;
+    out.reserve(std::size_t(end));
+    for (int i = 0; i < end; ++i) {
+        const char32_t c = m_cells[std::size_t(i)].scalar();
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+bool TerminalRow::isEmptyForResize() const {
+    // Cells past the stored prefix are blanks, so only the prefix needs looking at.
+    for (int i = 0; i < m_stored; ++i) {
+        const PackedCell cell = m_cells[std::size_t(i)];
+        if (cell.scalar() != U' ') {
+            return false;
+        }
+        if (cell.slot() != 0 &&
+            attributesForSlot(cell.slot()).bg != TerminalColor::defaultBackground()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TerminalRow::reserve(int cells) {
+    if (cells <= m_capacity) {
+        return;
+    }
+    auto grown = std::make_unique_for_overwrite<PackedCell[]>(std::size_t(cells));
+    std::copy_n(m_cells.get(), m_stored, grown.get());
+    m_cells = std::move(grown);
+    m_capacity = cells;
+}
+
+void TerminalRow::extend(int from, int to) {
+    // Grow once to the full width rather than run by run.
+    reserve(std::max(to, m_width));
+    if (from > m_stored) {
+        std::fill(m_cells.get() + m_stored, m_cells.get() + from, kBlankPackedCell);
+    }
+    m_stored = to;
+}
+
+PackedCell* TerminalRow::writable(int from, int to) {
+    if (to > m_stored) {
+        const int oldStored = m_stored;
+        extend(from, to);
+        const int blankFrom = std::max(oldStored, from);
+        std::fill(m_cells.get() + blankFrom, m_cells.get() + to, kBlankPackedCell);
+    }
+    return m_cells.get() + from;
+}
+
+void TerminalRow::assignBlank(int cols) {
+    m_stored = 0;
+    m_palette.clear();
+    m_width = std::max(cols, 0);
+}
+
+void TerminalRow::assignCopy(const TerminalRow& other) {
+    m_width = other.m_width;
+    m_stored = 0;
+    reserve(other.m_stored);
+    std::copy_n(other.m_cells.get(), other.m_stored, m_cells.get());
+    m_stored = other.m_stored;
+    m_palette.assign(other.m_palette.begin(), other.m_palette.end());
+}
+
+std::uint32_t TerminalRow::slotFor(const TerminalCellAttributes& attributes) {
+    if (attributes == kDefaultAttributes) {
+        return 0;
+    }
+    // Newest entries first: the rendition in use is usually the one added last.
+    for (std::size_t i = m_palette.size(); i > 0; --i) {
+        if (m_palette[i - 1] == attributes) {
+            return std::uint32_t(i);
+        }
+    }
+    if (m_palette.size() >= compactionThreshold(std::size_t(m_width))) {
+        compactPalette();
+    }
+    if (m_palette.size() >= PackedCell::kMaxSlot) {
+        // Only possible in rows wider than the slot space with every slot in use: the cell is
+        // drawn with the default rendition rather than corrupting another cell's.
+        return 0;
+    }
+    m_palette.push_back(attributes);
+    return std::uint32_t(m_palette.size());
+}
+
+void TerminalRow::fill(int from, int to, PackedCell cell) {
+    from = std::max(from, 0);
+    to = std::min(to, size());
+    if (from >= to) {
+        return;
+    }
+    if (cell == kBlankPackedCell && to >= m_stored) {
+        // Blanking the tail only shortens the stored prefix.
+        m_stored = std::min(m_stored, from);
+        return;
+    }
+    PackedCell* cells = overwrite(from, to);
+    std::fill(cells, cells + (to - from), cell);
+}
+
+void TerminalRow::fitTo(int cols) {
+    m_width = std::max(cols, 0);
+    m_stored = std::min(m_stored, m_width);
+}
+
+void TerminalRow::insertCells(int col, int count, PackedCell fillCell) {
+    const int n = size();
+    if (col < 0 || col >= n || count < 1) {
+        return;
+    }
+    count = std::min(count, n - col);
+    PackedCell* cells = writable(0, n);
+    std::move_backward(cells + col, cells + n - count, cells + n);
+    std::fill(cells + col, cells + col + count, fillCell);
+}
+
+void TerminalRow::deleteCells(int col, int count, PackedCell fillCell) {
+    const int n = size();
+    if (col < 0 || col >= n || count < 1) {
+        return;
+    }
+    count = std::min(count, n - col);
+    PackedCell* cells = writable(0, n);
+    std::move(cells + col + count, cells + n, cells + col);
+    std::fill(cells + n - count, cells + n, fillCell);
+}
+
+void TerminalRow::compactPalette() {
+    if (m_palette.empty()) {
+        return;
+    }
+    std::vector<std::uint32_t> remap(m_palette.size() + 1, 0);
+    for (int i = 0; i < m_stored; ++i) {
+        const std::uint32_t slot = m_cells[std::size_t(i)].slot();
+        if (slot != 0 && slot < remap.size()) {
+            remap[slot] = 1;
+        }
+    }
+    std::uint32_t next = 0;
+    for (std::size_t slot = 1; slot < remap.size(); ++slot) {
+        if (remap[slot] != 0) {
+            m_palette[next] = m_palette[slot - 1];
+            remap[slot] = ++next;
+        }
+    }
+    m_palette.resize(next);
+    for (int i = 0; i < m_stored; ++i) {
+        PackedCell& cell = m_cells[std::size_t(i)];
+        if (cell.slot() != 0) {
+            cell = PackedCell::make(cell.scalar(), cell.slot() < remap.size() ? remap[cell.slot()] : 0);
+        }
+    }
+}
+
+void TerminalRow::trimForStorage() {
+    if (m_palette.size() > 16) {
+        compactPalette();
+        m_palette.shrink_to_fit();
+    }
+}
+
+} // namespace vornterm

@@ -1,0 +1,118 @@
+// One screen or scrollback row: packed 4-byte cells and a small per-row palette of renditions.
+#pragma once
+
+#include "core/terminal/TerminalCell.h"
+#include "core/terminal/TerminalCellAttributes.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vornterm {
+
+// A Unicode scalar in the low 21 bits and a slot of the row's palette in the high 11 bits.
+// Slot 0 is the default rendition and is stored nowhere.
+struct PackedCell {
+    static constexpr std::uint32_t kScalarBits = 21;
+    static constexpr std::uint32_t kScalarMask = (1u << kScalarBits) - 1;
+    static constexpr std::uint32_t kMaxSlot = (1u << (32 - kScalarBits)) - 1;
+
+    std::uint32_t bits; // left uninitialised on purpose: rows allocate their cells unfilled
+
+    static constexpr PackedCell make(char32_t scalar, std::uint32_t slot) {
+        return PackedCell{(std::uint32_t(scalar) & kScalarMask) | (slot << kScalarBits)};
+    }
+    constexpr char32_t scalar() const { return char32_t(bits & kScalarMask); }
+    constexpr std::uint32_t slot() const { return bits >> kScalarBits; }
+    friend constexpr bool operator==(PackedCell, PackedCell) = default;
+};
+
+static_assert(sizeof(PackedCell) == 4);
+
+inline constexpr PackedCell kBlankPackedCell = PackedCell::make(U' ', 0);
+
+// Rows are shared between the emulator and its snapshots. Readers only ever see a const row; the
+// emulator calls the mutating members only on a row it holds the sole reference to.
+//
+// Only a prefix of the cells is stored: every cell past it is a blank (a space with the default
+// rendition). Most lines are shorter than the screen, so this saves both memory in the scrollback
+// and the cost of writing a full row for every new line.
+class TerminalRow {
+public:
+    TerminalRow() = default;
+    explicit TerminalRow(int cols) : m_width(cols < 0 ? 0 : cols) {}
+
+    int size() const { return m_width; }
+    TerminalCell cell(int col) const { return TerminalCell(scalar(col), attributes(col)); }
+    char32_t scalar(int col) const { return packed(col).scalar(); }
+    const TerminalCellAttributes& attributes(int col) const {
+        return attributesForSlot(packed(col).slot());
+    }
+    PackedCell packed(int col) const {
+        return col < m_stored ? m_cells[std::size_t(col)] : kBlankPackedCell;
+    }
+    const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const;
+    // The characters in order with trailing U+0020 removed.
+    std::string text() const;
+    // The stored prefix; cells from storedCells().size() up to size() are blanks.
+    std::span<const PackedCell> storedCells() const {
+        return {m_cells.get(), std::size_t(m_stored)};
+    }
+    int paletteSize() const { return int(m_palette.size()); }
+
+    // True when every cell is a space on the default background: such a row counts as empty
+    // when a shrinking screen gives up its bottom rows.
+    bool isEmptyForResize() const;
+
+    // Asks the processor to start loading the row's cells for writing: rows reused from the far
+    // end of a long scrollback are cold.
+    void prefetchCells() const {
+        const char* p = reinterpret_cast<const char*>(m_cells.get());
+        for (int offset = 0; offset < 256 && offset < m_capacity * 4; offset += 64) {
+            __builtin_prefetch(p + offset, 1);
+        }
+    }
+
+    // --- Mutation (emulator only, on an unshared row) ---
+    void assignBlank(int cols);
+    void assignCopy(const TerminalRow& other);
+    // The palette slot for a rendition, adding it when new. Adding may compact the palette, which
+    // renumbers slots, so callers ask for the slot before writing a run of cells.
+    std::uint32_t slotFor(const TerminalCellAttributes& attributes);
+    // Cells [from, to) ready to be overwritten: the caller writes every one of them, so cells new
+    // to the stored prefix are not filled first. Returns the cell at `from`.
+    PackedCell* overwrite(int from, int to) {
+        if (to > m_stored) {
+            extend(from, to);
+        }
+        return m_cells.get() + from;
+    }
+    // Cells [from, to) writable with their present contents (blanks past the stored prefix).
+    PackedCell* writable(int from, int to);
+    void set(int col, PackedCell cell) { *overwrite(col, col + 1) = cell; }
+    void fill(int from, int to, PackedCell cell);
+    void fitTo(int cols);
+    void insertCells(int col, int count, PackedCell fillCell);
+    void deleteCells(int col, int count, PackedCell fillCell);
+    // Drops palette entries no cell uses any more.
+    void compactPalette();
+    // Compacts and frees spare palette capacity when a row is retired into the scrollback.
+    void trimForStorage();
+
+private:
+    void extend(int from, int to);
+    void reserve(int cells);
+
+    std::unique_ptr<PackedCell[]> m_cells; // m_capacity cells, the first m_stored in use
+    std::vector<TerminalCellAttributes> m_palette; // slot s lives at m_palette[s - 1]
+    int m_stored = 0;
+    int m_capacity = 0;
+    int m_width = 0;
+};
+
+using TerminalRowPointer = std::shared_ptr<TerminalRow>;
+using TerminalRowList = std::vector<TerminalRowPointer>;
+
+} // namespace vornterm

@@ -1,0 +1,44 @@
+// Reuses rows that left the screen or the scrollback, so a flood of output does not allocate one
+// row per line. Rows still held by a snapshot are parked until the snapshot lets go of them.
+#pragma once
+
+#include "core/terminal/TerminalRow.h"
+#include "core/terminal/TerminalScrollback.h"
+
+#include <memory>
+#include <vector>
+
+namespace vornterm::detail {
+
+class TerminalRowPool {
+public:
+    static constexpr std::size_t kMaxFreeRows = 2048;
+    static constexpr std::size_t kMaxParkedRows = 512;
+    static constexpr std::size_t kMaxParkedSegments = 8;
+
+    // A row nobody needs any more (it may still be shared with a snapshot).
+    void retire(TerminalRowPointer&& row);
+    void retire(std::shared_ptr<TerminalScrollback::Segment>&& segment);
+    // Moves parked rows and segments that are no longer shared into the free list. Called once per
+    // fed block, not per line, so the cost of looking stays small.
+    void harvest();
+    // An unshared row holding a copy of `source`.
+    TerminalRowPointer clone(const TerminalRow& source);
+    // An unshared blank row of `cols` cells.
+    TerminalRowPointer blank(int cols);
+    void clear();
+
+    std::size_t freeRowCount() const { return m_free.size(); }
+
+private:
+    TerminalRowPointer take();
+    void keep(TerminalRowPointer&& row);
+
+    std::vector<TerminalRowPointer> m_free;
+    std::vector<TerminalRowPointer> m_parkedRows;
+    std::vector<std::shared_ptr<TerminalScrollback::Segment>> m_parkedSegments;
+    std::size_t m_nextEviction = 0;
+    std::size_t m_nextSegmentEviction = 0;
+};
+
+} // namespace vornterm::detail

@@ -1,0 +1,128 @@
+// The recogniser on its own, through a recording sink: UTF-8 decoding, held-back tails, states.
+#include "core/terminal/TerminalParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vornterm {
+namespace {
+
+struct RecordingSink {
+    std::vector<std::string> events;
+
+    void printAscii(const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            print(p[i]);
+        }
+    }
+    void print(char32_t c) {
+        std::string text;
+        appendUtf8(text, c);
+        events.push_back("print " + text);
+    }
+    void execute(char32_t c) { events.push_back("exec " + std::to_string(unsigned(c))); }
+    void escDispatch(char32_t c) { events.push_back("esc " + std::string(1, char(c))); }
+    void csiDispatch(char32_t final, std::u32string_view text) {
+        std::string collected;
+        for (char32_t c : text) {
+            appendUtf8(collected, c);
+        }
+        events.push_back("csi " + collected + " " + std::string(1, char(final)));
+    }
+    void oscDispatch(std::string_view text) { events.push_back("osc " + std::string(text)); }
+};
+
+std::vector<std::string> parse(const std::vector<std::string>& blocks,
+                               TerminalParser* keep = nullptr) {
+    TerminalParser local;
+    TerminalParser& parser = keep ? *keep : local;
+    RecordingSink sink;
+    for (const std::string& block : blocks) {
+        parser.advance(sink, std::span(reinterpret_cast<const std::uint8_t*>(block.data()),
+                                       block.size()));
+    }
+    return sink.events;
+}
+
+const std::string kFFFD = "print \xEF\xBF\xBD";
+
+TEST(TerminalParser, decodesUtf8AndReplacesMalformedSequences) {
+    const struct {
+        const char* name;
+        std::vector<std::string> blocks;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"euro sign", {"\xE2\x82\xAC"}, {"print \u20AC"}},
+        {"four-byte", {"\xF0\x9F\x98\x80"}, {"print \U0001F600"}},
+        {"cut continuation", {"\xE2\x82\x41"}, {kFFFD, kFFFD, "print A"}},
+        {"overlong three-byte", {"\xE0\x80\x80"}, {kFFFD, kFFFD, kFFFD}},
+        {"surrogate", {"\xED\xA0\x80"}, {kFFFD, kFFFD, kFFFD}},
+        {"beyond U+10FFFF", {"\xF4\x90\x80\x80"}, {kFFFD, kFFFD, kFFFD, kFFFD}},
+        {"lone FF", {"\xFF"}, {kFFFD}},
+        {"C0 and C1 leads", {"\xC0\xAF\xC1"}, {kFFFD, kFFFD, kFFFD}},
+        {"lead then ASCII", {"\xC3\x28"}, {kFFFD, "print ("}},
+        {"split across blocks", {"\xE2\x82", "\xAC"}, {"print \u20AC"}},
+        {"split after lead", {"a\xF0", "\x9F\x98\x80z"}, {"print a", "print \U0001F600", "print z"}},
+        {"held lead then bad byte", {"\xE2\x41", "b"}, {kFFFD, "print A", "print b"}},
+        {"held lead, bad second lead", {"\xE2\xC3", "\xA9x"}, {kFFFD, "print \u00E9", "print x"}},
+        {"C1 prints", {"\xC2\x9B" "1m"}, {"print \u009B", "print 1", "print m"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse(c.blocks), c.events);
+    }
+}
+
+TEST(TerminalParser, holdsBackAtMostThreeBytes) {
+    TerminalParser parser;
+    parse({"x\xF0\x9F\x98"}, &parser);
+    EXPECT_EQ(parser.pendingByteCount(), 3u);
+    EXPECT_EQ(parse({"\x80"}, &parser), std::vector<std::string>{"print \U0001F600"});
+    EXPECT_EQ(parser.pendingByteCount(), 0u);
+    parse({"\xE2"}, &parser);
+    parser.reset();
+    EXPECT_EQ(parser.pendingByteCount(), 0u);
+}
+
+TEST(TerminalParser, recognisesSequencesInEveryState) {
+    const struct {
+        const char* name;
+        std::vector<std::string> blocks;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"csi with controls collected", {"\x1b[1\r\n;2H"}, {"csi 1\r\n;2 H"}},
+        {"csi split", {"\x1b[3", "1m"}, {"csi 31 m"}},
+        {"csi abandoned by ESC", {"\x1b[12\x1b" "7"}, {"esc 7"}},
+        {"charset designation", {"\x1b(Bx"}, {"print x"}},
+        {"intermediate executes C0", {"\x1b(\n"}, {"exec 10"}},
+        {"DCS is printed", {"\x1bP1$r\x1b\\"}, {"esc P", "print 1", "print $", "print r", "esc \\"}},
+        {"osc with BEL", {"\x1b]0;t\x07"}, {"osc 0;t"}},
+        {"osc with ST", {"\x1b]2;t\x1b\\"}, {"osc 2;t"}},
+        {"osc ended by ESC [", {"\x1b]0;t\x1b[H"}, {"osc 0;t", "csi  H"}},
+        {"osc keeps BEL out", {"\x1b]0;a\x07\x07"}, {"osc 0;a", "exec 7"}},
+        {"DEL ignored", {"a\x7f" "b"}, {"print a", "print b"}},
+        {"ESC ESC", {"\x1b\x1b" "7"}, {"esc \x1b", "print 7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse(c.blocks), c.events);
+    }
+}
+
+TEST(TerminalParser, truncatesLongSequencesButEndsThemAtTheirFinalByte) {
+    const std::string csi = "\x1b[" + std::string(200, '1') + "m" + "z";
+    const auto events = parse({csi});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "csi " + std::string(128, '1') + " m");
+    EXPECT_EQ(events[1], "print z");
+
+    const std::string osc = "\x1b]0;" + std::string(2000, 't') + "\x07";
+    const auto oscEvents = parse({osc});
+    ASSERT_EQ(oscEvents.size(), 1u);
+    EXPECT_EQ(oscEvents[0], "osc 0;" + std::string(1022, 't'));
+}
+
+} // namespace
+} // namespace vornterm

@@ -1,0 +1,82 @@
+// Select graphic rendition as a pure function, and its effect on printed cells.
+#include "core/terminal/TerminalRendition.h"
+
+#include "TerminalTestSupport.h"
+
+namespace vornterm {
+namespace {
+
+std::u32string u32(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
+TerminalCellAttributes make(void (*edit)(TerminalCellAttributes&)) {
+    TerminalCellAttributes a;
+    edit(a);
+    return a;
+}
+
+TEST(TerminalRendition, appliesCodes) {
+    TerminalCellAttributes start;
+    start.bold = true;
+    start.fg = TerminalColor::ansi16(2);
+    const struct {
+        const char* text;
+        TerminalCellAttributes expected;
+    } cases[] = {
+        {"", {}},
+        {"0", {}},
+        {"1;31", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(1); })},
+        {"91", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(9); })},
+        {"107", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); a.bg = TerminalColor::ansi16(15); })},
+        {"0;38;5;300", make([](auto& a) { a.fg = TerminalColor::ansi256(255); })},
+        {"0;48;5;-4", make([](auto& a) { a.bg = TerminalColor::ansi256(0); })},
+        {"0;38;2;255;128;0", make([](auto& a) { a.fg = TerminalColor::rgb(255, 128, 0); })},
+        {"0;38:2::255:128:0", make([](auto& a) { a.fg = TerminalColor::rgb(255, 128, 0); })},
+        {"0;38:2:255:128:0", make([](auto& a) { a.fg = TerminalColor::rgb(255, 128, 0); })},
+        {"0;38:2:1:255:128:0:9", make([](auto& a) { a.fg = TerminalColor::rgb(255, 128, 0); })},
+        {"0;48:5:17", make([](auto& a) { a.bg = TerminalColor::ansi256(17); })},
+        {"0;38;2;999;-1;7", make([](auto& a) { a.fg = TerminalColor::rgb(255, 0, 7); })},
+        {"0;38;2;10;20", make([](auto& a) { a.dim = true; })},
+        {"38;5", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); })},
+        {"38;7;4", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); a.inverse = true; a.underline = true; })},
+        {"4:3", {}},
+        {"38:2:1:2", {}},
+        {";1", make([](auto& a) { a.bold = true; })},
+        {"22", make([](auto& a) { a.fg = TerminalColor::ansi16(2); })},
+        {"2;3;4;7;22;23;24;27;39;49", {}},
+        {"5;6;8;9;21;25;53;x", {}},
+        {"+1", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); })},
+        {" 1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(applyRendition(u32(c.text), start), c.expected);
+    }
+}
+
+TEST(TerminalRendition, colonFormsFlattenToCodes) {
+    EXPECT_EQ(renditionCodes(u32("38:2::1:2:3")), (std::vector<std::int64_t>{38, 2, 1, 2, 3}));
+    EXPECT_EQ(renditionCodes(u32("38:5:9;1")), (std::vector<std::int64_t>{38, 5, 9, 1}));
+    EXPECT_EQ(renditionCodes(u32("38:2:x:1:2:3")), (std::vector<std::int64_t>{38, 2, 1, 2, 3}));
+    EXPECT_EQ(renditionCodes(u32("38:2:1:2:")), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(renditionCodes(u32("37:5:1")), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(renditionCodes(u32(";")), (std::vector<std::int64_t>{0, 0}));
+}
+
+TEST(TerminalRendition, printedCellsCarryTheRendition) {
+    ANSITerminalEmulator emulator(3, 10, 0);
+    emulator.feed("\x1b[7;31ma\x1b[1m\x1b[22mb\x1b[2m\x1b[22mc\x1b[4:3md");
+    const TerminalRow& row = emulator.gridRow(0);
+    EXPECT_TRUE(row.attributes(0).inverse);
+    EXPECT_EQ(row.attributes(0).fg, TerminalColor::ansi16(1)) << "colours are not swapped";
+    EXPECT_EQ(row.attributes(0).bg, TerminalColor::defaultBackground());
+    EXPECT_FALSE(row.attributes(1).bold);
+    EXPECT_FALSE(row.attributes(2).dim);
+    EXPECT_EQ(row.attributes(3), TerminalCellAttributes());
+    // Split across blocks, the sequence still applies.
+    emulator.feed("\x1b[3");
+    emulator.feed("1m");
+    EXPECT_EQ(emulator.currentAttributes().fg, TerminalColor::ansi16(1));
+}
+
+} // namespace
+} // namespace vornterm

@@ -1,0 +1,112 @@
+// Snapshots: absolute line access, and immutability whatever the emulator does afterwards.
+#include "TerminalTestSupport.h"
+
+#include <functional>
+
+namespace vornterm {
+namespace {
+
+std::string lines(int from, int count) {
+    std::string out;
+    for (int i = from; i < from + count; ++i) {
+        out += "\r\n\x1b[3" + std::to_string(i % 8) + "mrow" + std::to_string(i);
+    }
+    return out;
+}
+
+TEST(TerminalSnapshot, absoluteLineIndexCoversScrollbackThenGrid) {
+    ANSITerminalEmulator emulator(3, 10, 100);
+    emulator.feed("a\r\nb\r\nc\r\nd\r\ne");
+    const TerminalSnapshot snapshot = emulator.snapshot();
+    ASSERT_EQ(snapshot.totalLineCount(), 5);
+    EXPECT_EQ(snapshot.line(0).text(), "a");
+    EXPECT_EQ(snapshot.line(2).text(), "c");
+    EXPECT_EQ(snapshot.line(4).text(), "e");
+    for (int outside : {-1, 5, 1000}) {
+        EXPECT_EQ(snapshot.line(outside).size(), 10);
+        EXPECT_EQ(snapshot.line(outside).cell(0), TerminalCell::blank());
+        EXPECT_EQ(snapshot.linePointer(outside)->size(), 10);
+    }
+    EXPECT_EQ(snapshot.grid().size(), 3);
+    EXPECT_EQ(snapshot.grid()[0].size(), 10);
+    EXPECT_EQ(snapshot.cursorRow(), 2);
+    EXPECT_EQ(snapshot.cursorCol(), 1);
+    EXPECT_EQ(snapshot.revision(), emulator.revision());
+    const TerminalSnapshot fresh;
+    EXPECT_EQ(fresh.rows(), 24);
+    EXPECT_EQ(fresh.cols(), 80);
+    EXPECT_EQ(fresh.revision(), 0u);
+}
+
+TEST(TerminalSnapshot, unchangedRowsAreSharedBetweenSnapshots) {
+    ANSITerminalEmulator emulator(3, 10, 100);
+    emulator.feed("a\r\nb");
+    const TerminalSnapshot first = emulator.snapshot();
+    emulator.feed("c");
+    const TerminalSnapshot second = emulator.snapshot();
+    EXPECT_EQ(first.grid().rowPointer(0), second.grid().rowPointer(0));
+    EXPECT_NE(first.grid().rowPointer(1), second.grid().rowPointer(1));
+    EXPECT_EQ(first.line(1).text(), "b");
+    EXPECT_EQ(second.line(1).text(), "bc");
+}
+
+// Each operation runs after a snapshot of a well-filled emulator; the snapshot must not move.
+TEST(TerminalSnapshot, neverChangesWhateverTheEmulatorDoesNext) {
+    using Operation = std::function<void(ANSITerminalEmulator&)>;
+    const struct {
+        const char* name;
+        Operation operation;
+    } cases[] = {
+        {"overwrite the screen", [](auto& e) { e.feed("\x1b[H\x1b[7mXXXXXXXXXXXXXXXXXXXX"); }},
+        {"scroll into a full scrollback", [](auto& e) { e.feed(lines(100, 700)); }},
+        {"scroll with snapshots between", [](auto& e) {
+             for (int i = 0; i < 20; ++i) {
+                 e.feed(lines(i * 50, 50));
+                 (void)e.snapshot();
+             }
+         }},
+        {"erase and edit", [](auto& e) {
+             e.feed("\x1b[2;3H\x1b[44m\x1b[K\x1b[2P\x1b[3@\x1b[X\x1b[L\x1b[M\x1b[1J\x1b[2J");
+         }},
+        {"scroll region", [](auto& e) { e.feed("\x1b[2;4r\x1b[4;1H\nx\n\x1b[S\x1b[T\x1bM"); }},
+        {"erase scrollback", [](auto& e) { e.feed("\x1b[3J"); }},
+        {"trim", [](auto& e) { e.setMaxScrollback(10); }},
+        {"trim to nothing", [](auto& e) { e.setMaxScrollback(0); }},
+        {"shrink", [](auto& e) { e.resize(2, 10); }},
+        {"grow", [](auto& e) { e.resize(40, 120); }},
+        {"reset", [](auto& e) { e.reset(); }},
+        {"clear", [](auto& e) { e.clearScrollbackAndScreen(); }},
+        {"alternate screen", [](auto& e) {
+             e.feed("\x1b[?1049hALT\r\nALT");
+             e.resize(7, 15);
+             e.feed("\x1b[?1049lback" + lines(0, 30));
+         }},
+        {"modes and title", [](auto& e) { e.feed("\x1b[?1;2004h\x1b[?25l\x1b]0;new\x07"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ANSITerminalEmulator emulator(5, 20, 500);
+        emulator.feed("\x1b]0;title\x07" + lines(0, 600) + "\x1b[1;31mtail");
+        const TerminalSnapshot snapshot = emulator.snapshot();
+        const std::string before = test::describe(snapshot);
+        const auto revision = snapshot.revision();
+        c.operation(emulator);
+        EXPECT_EQ(test::describe(snapshot), before);
+        EXPECT_EQ(snapshot.revision(), revision);
+        std::string why;
+        EXPECT_TRUE(emulator.checkInvariants(&why)) << why;
+    }
+}
+
+TEST(TerminalSnapshot, snapshotTakenDuringAlternateScreenSurvivesLeavingIt) {
+    ANSITerminalEmulator emulator(4, 10, 50);
+    emulator.feed("primary\x1b[?1049halt");
+    const TerminalSnapshot inAlternate = emulator.snapshot();
+    const std::string before = test::describe(inAlternate);
+    emulator.feed("\x1b[?1049l" + lines(0, 100));
+    EXPECT_EQ(test::describe(inAlternate), before);
+    EXPECT_TRUE(inAlternate.isAlternateScreen());
+}
+
+} // namespace
+} // namespace vornterm
