@@ -58,11 +58,11 @@ SSHResult<std::vector<std::string>> SSHTunnelRule::forwardFlagArguments() const 
         return *error;
     }
     const std::string bind = detail::trimmed(localBindAddress);
-    std::string specification = bind + ":" + std::to_string(localPort);
+    std::string forward = bind + ":" + std::to_string(localPort);
     if (kind != SSHTunnelKind::dynamicSOCKS5) {
-        specification += ":" + detail::trimmed(remoteHost) + ":" + std::to_string(remotePort);
+        forward += ":" + detail::trimmed(remoteHost) + ":" + std::to_string(remotePort);
     }
-    return std::vector<std::string>{std::string(sshFlag(kind)), std::move(specification)};
+    return std::vector<std::string>{std::string(sshFlag(kind)), std::move(forward)};
 }
 
 std::string SSHTunnelRule::displaySpec() const {

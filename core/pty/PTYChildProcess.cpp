@@ -1,0 +1,186 @@
+// posix_spawn of a session leader on a pseudo-terminal slave, with the child's environment.
+#include "core/pty/PTYChildProcess.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vornterm::detail {
+
+namespace {
+
+// Frees spawn attributes and file actions on every path out of spawnChildProcess.
+struct SpawnResources {
+    posix_spawnattr_t attributes{};
+    posix_spawn_file_actions_t actions{};
+    bool hasAttributes = false;
+    bool hasActions = false;
+
+    SpawnResources() = default;
+    SpawnResources(const SpawnResources&) = delete;
+    SpawnResources& operator=(const SpawnResources&) = delete;
+    ~SpawnResources() {
+        if (hasActions) {
+            posix_spawn_file_actions_destroy(&actions);
+        }
+        if (hasAttributes) {
+            posix_spawnattr_destroy(&attributes);
+        }
+    }
+};
+
+bool isExistingPath(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::map<std::string, std::string>
+buildEnvironment(const std::map<std::string, std::string>& overrides,
+                 char* const* parentEnvironment) {
+    std::map<std::string, std::string> result;
+    for (char* const* entry = parentEnvironment; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        auto equals = text.find('=');
+        if (equals == std::string_view::npos || equals == 0) {
+            continue;
+        }
+        // The first occurrence wins, as getenv would see it.
+        result.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    result["TERM"] = "xterm-256color";
+    result["COLORTERM"] = "truecolor";
+    result["TERM_PROGRAM"] = "VornTerm";
+    result["TERM_PROGRAM_VERSION"] = "1.0.0";
+    result.emplace("LANG", "en_US.UTF-8");
+    result.emplace("LC_CTYPE", "UTF-8");
+    for (const auto& [name, value] : overrides) {
+        result[name] = value;
+    }
+    return result;
+}
+
+SpawnResult spawnChildProcess(const PTYLaunchSpec& spec, const std::string& slavePath) {
+    SpawnResources resources;
+    if (int rc = posix_spawnattr_init(&resources.attributes); rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+    resources.hasAttributes = true;
+    if (int rc = posix_spawn_file_actions_init(&resources.actions); rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+    resources.hasActions = true;
+
+    // A new session (its process group id is the pid). The child also starts with no blocked
+    // signals and default dispositions, whatever the spawning thread has blocked or ignored.
+    sigset_t noSignals;
+    sigset_t allSignals;
+    sigemptyset(&noSignals);
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&resources.attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&resources.attributes, &allSignals);
+    short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (int rc = posix_spawnattr_setflags(&resources.attributes, flags); rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+
+    posix_spawn_file_actions_t* actions = &resources.actions;
+    if (spec.workingDirectory && !spec.workingDirectory->empty() &&
+        isExistingPath(*spec.workingDirectory)) {
+        if (int rc = posix_spawn_file_actions_addchdir_np(actions, spec.workingDirectory->c_str());
+            rc != 0) {
+            return SpawnResult{-1, rc};
+        }
+    }
+    // Opened after setsid, so the slave becomes the child's controlling terminal.
+    if (int rc = posix_spawn_file_actions_addopen(actions, 0, slavePath.c_str(), O_RDWR, 0);
+        rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+    if (int rc = posix_spawn_file_actions_adddup2(actions, 0, 1); rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+    if (int rc = posix_spawn_file_actions_adddup2(actions, 0, 2); rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+    // Only 0, 1 and 2 survive into the child.
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(actions, 3); rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+
+    std::vector<char*> argv;
+    argv.reserve(spec.arguments.size() + 2);
+    argv.push_back(const_cast<char*>(spec.executablePath.c_str()));
+    for (const auto& argument : spec.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environmentStrings;
+    for (const auto& [name, value] : buildEnvironment(spec.environment, environ)) {
+        environmentStrings.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    envp.reserve(environmentStrings.size() + 1);
+    for (auto& entry : environmentStrings) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, spec.executablePath.c_str(), actions, &resources.attributes,
+                         argv.data(), envp.data());
+    if (rc != 0) {
+        return SpawnResult{-1, rc};
+    }
+    return SpawnResult{pid, 0};
+}
+
+std::int32_t exitCodeFromWaitStatus(int status) {
+    if ((status & 0x7F) != 0) {
+        return 128 + (status & 0x7F);
+    }
+    return (status >> 8) & 0xFF;
+}
+
+} // namespace vornterm::detail
+
+namespace vornterm::detail {
+
+void reapInBackground(pid_t pid, bool escalate) {
+    auto reap = [pid, escalate]() {
+        if (escalate) {
+            for (int poll = 0; poll < 15; ++poll) {
+                int status = 0;
+                pid_t result = ::waitpid(pid, &status, WNOHANG);
+                if (result == pid || (result < 0 && errno != EINTR)) {
+                    return;
+                }
+                ::usleep(3000);
+            }
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    };
+    try {
+        std::thread(reap).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child stays a zombie until the program ends.
+    }
+}
+
+} // namespace vornterm::detail
