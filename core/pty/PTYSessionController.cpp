@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <termios.h>
 #include <unistd.h>
 
@@ -211,6 +212,9 @@ std::optional<PTYSessionError> PTYSessionController::startLocked(const PTYLaunch
     if (m_sessionState.isRunning()) {
         return PTYSessionError::alreadyRunning();
     }
+    // Nothing of a previous run may stay watched or open.
+    cancelReadSourceLocked();
+    cancelProcessSourceLocked();
     if (m_childPID > 0) {
         // A previous child whose exit was reported but who could not be reaped then.
         detail::reapInBackground(m_childPID, false);
@@ -247,8 +251,18 @@ std::optional<PTYSessionError> PTYSessionController::startLocked(const PTYLaunch
     pid_t pid = spawned.pid;
     m_masterFD = master;
     m_childPID = pid;
+    if (int error = installSourcesLocked(); error != 0) {
+        // The output could never be read: take the child down again and fail the start.
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        detail::reapInBackground(pid, false);
+        m_childPID = -1;
+        cancelReadSourceLocked();
+        PTYSessionError failure = PTYSessionError::spawnFailed(error);
+        m_sessionState = PTYSessionState::failed(failure.description());
+        return failure;
+    }
     m_sessionState = PTYSessionState::running(pid);
-    installSourcesLocked();
     if (auto callback = onStateChange()) {
         callback(PTYSessionState::running(pid));
     }
@@ -257,19 +271,30 @@ std::optional<PTYSessionError> PTYSessionController::startLocked(const PTYLaunch
 
 // --- Event sources ----------------------------------------------------------------------------
 
-void PTYSessionController::installSourcesLocked() {
-    m_sources->read.emplace(m_sources->context, m_masterFD);
+int PTYSessionController::installSourcesLocked() {
+    try {
+        m_sources->read.emplace(m_sources->context, m_masterFD);
+    } catch (const std::system_error& error) {
+        return error.code().value() != 0 ? error.code().value() : EIO;
+    }
     ++m_sources->readGeneration;
     armReadSourceLocked();
 
     ++m_sources->processGeneration;
     int pidDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, m_childPID, 0));
     if (pidDescriptor >= 0) {
-        m_sources->process.emplace(m_sources->context, pidDescriptor);
-    } else {
+        try {
+            m_sources->process.emplace(m_sources->context, pidDescriptor);
+        } catch (const std::system_error&) {
+            ::close(pidDescriptor);
+        }
+    }
+    if (!m_sources->process) {
+        // No process descriptor to watch: poll for the exit instead.
         m_sources->processPoll.emplace(m_sources->context);
     }
     armProcessSourceLocked();
+    return 0;
 }
 
 void PTYSessionController::armReadSourceLocked() {

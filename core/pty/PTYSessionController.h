@@ -82,7 +82,8 @@ private:
     void enqueue(Work work);
 
     std::optional<PTYSessionError> startLocked(const PTYLaunchSpec& spec);
-    void installSourcesLocked();
+    // Returns 0, or the error number when the master cannot be watched.
+    int installSourcesLocked();
     void armReadSourceLocked();
     void armProcessSourceLocked();
     void handleMasterReadableLocked();
