@@ -147,23 +147,24 @@ void ANSITerminalEmulator::recordIntoScrollback(TerminalRowPointer&& row) {
 
 // --- Printing ---
 
-void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
+template <class Char>
+void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
     while (count > 0) {
         if (m_pendingWrap) {
             m_pendingWrap = false;
             m_cursorCol = 0;
             lineFeed();
         }
-        // Ownership and the palette slot are settled once per run, not per byte.
+        // Ownership and the palette slot are settled once per run, not per character.
         TerminalRow& row = mutableRow(m_cursorRow);
         const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t take = std::min(count, room);
-        PackedCell* cells = row.writable(m_cursorCol, m_cursorCol + int(take));
+        PackedCell* cells = row.overwrite(m_cursorCol, m_cursorCol + int(take));
         for (std::size_t k = 0; k < take; ++k) {
-            cells[k].bits = std::uint32_t(bytes[k]) | slotBits;
+            cells[k].bits = std::uint32_t(text[k]) | slotBits;
         }
-        bytes += take;
+        text += take;
         count -= take;
         if (take == room) {
             m_cursorCol = m_cols - 1;
@@ -172,6 +173,14 @@ void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t cou
             m_cursorCol += int(take);
         }
     }
+}
+
+void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
+    printCells(bytes, count);
+}
+
+void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) {
+    printCells(scalars, count);
 }
 
 void ANSITerminalEmulator::print(char32_t scalar) {
@@ -354,7 +363,9 @@ void ANSITerminalEmulator::oscDispatch(std::string_view text) {
 
 // --- Text extraction ---
 
-std::string ANSITerminalEmulator::textForRow(const TerminalRow& row) { return row.text(); }
+std::string ANSITerminalEmulator::textForRow(const TerminalRow& row) {
+    return row.text();
+}
 
 std::string ANSITerminalEmulator::lineText(int row) const {
     if (row < 0 || row >= m_rows) {

@@ -92,6 +92,9 @@ private:
     // Parser sink (ANSITerminalEmulator.cpp).
     void printAscii(const std::uint8_t* bytes, std::size_t count);
     void print(char32_t scalar);
+    void printRun(const char32_t* scalars, std::size_t count);
+    template <class Char>
+    void printCells(const Char* text, std::size_t count);
     void execute(char32_t control);
     void escDispatch(char32_t final);
     void csiDispatch(char32_t final, std::u32string_view text);

@@ -10,32 +10,32 @@ namespace vornterm {
 namespace {
 
 // Final bytes of the control sequences the emulator carries out.
-constexpr char32_t kInsertCharacters = U'@';     // CSI Ps @
-constexpr char32_t kCursorUp = U'A';             // CSI Ps A
-constexpr char32_t kCursorDown = U'B';           // CSI Ps B
-constexpr char32_t kCursorForward = U'C';        // CSI Ps C
-constexpr char32_t kCursorBack = U'D';           // CSI Ps D
-constexpr char32_t kCursorNextLine = U'E';       // CSI Ps E
-constexpr char32_t kCursorPreviousLine = U'F';   // CSI Ps F
-constexpr char32_t kCursorColumn = U'G';         // CSI Ps G
-constexpr char32_t kCursorColumnGrave = U'`';    // CSI Ps `
-constexpr char32_t kCursorPosition = U'H';       // CSI Ps ; Ps H
-constexpr char32_t kCursorPositionF = U'f';      // CSI Ps ; Ps f
-constexpr char32_t kEraseInDisplay = U'J';       // CSI Ps J
-constexpr char32_t kEraseInLine = U'K';          // CSI Ps K
-constexpr char32_t kInsertLines = U'L';          // CSI Ps L
-constexpr char32_t kDeleteLines = U'M';          // CSI Ps M
-constexpr char32_t kDeleteCharacters = U'P';     // CSI Ps P
-constexpr char32_t kScrollUp = U'S';             // CSI Ps S
-constexpr char32_t kScrollDown = U'T';           // CSI Ps T
-constexpr char32_t kEraseCharacters = U'X';      // CSI Ps X
-constexpr char32_t kLinePosition = U'd';         // CSI Ps d
-constexpr char32_t kSelectRendition = U'm';      // CSI Pm m
-constexpr char32_t kSetScrollRegion = U'r';      // CSI Ps ; Ps r
-constexpr char32_t kSaveCursor = U's';           // CSI s
-constexpr char32_t kRestoreCursor = U'u';        // CSI u
-constexpr char32_t kSetMode = U'h';              // CSI ? Pm h
-constexpr char32_t kResetMode = U'l';            // CSI ? Pm l
+constexpr char32_t kInsertCharacters = U'@';   // CSI Ps @
+constexpr char32_t kCursorUp = U'A';           // CSI Ps A
+constexpr char32_t kCursorDown = U'B';         // CSI Ps B
+constexpr char32_t kCursorForward = U'C';      // CSI Ps C
+constexpr char32_t kCursorBack = U'D';         // CSI Ps D
+constexpr char32_t kCursorNextLine = U'E';     // CSI Ps E
+constexpr char32_t kCursorPreviousLine = U'F'; // CSI Ps F
+constexpr char32_t kCursorColumn = U'G';       // CSI Ps G
+constexpr char32_t kCursorColumnGrave = U'`';  // CSI Ps `
+constexpr char32_t kCursorPosition = U'H';     // CSI Ps ; Ps H
+constexpr char32_t kCursorPositionF = U'f';    // CSI Ps ; Ps f
+constexpr char32_t kEraseInDisplay = U'J';     // CSI Ps J
+constexpr char32_t kEraseInLine = U'K';        // CSI Ps K
+constexpr char32_t kInsertLines = U'L';        // CSI Ps L
+constexpr char32_t kDeleteLines = U'M';        // CSI Ps M
+constexpr char32_t kDeleteCharacters = U'P';   // CSI Ps P
+constexpr char32_t kScrollUp = U'S';           // CSI Ps S
+constexpr char32_t kScrollDown = U'T';         // CSI Ps T
+constexpr char32_t kEraseCharacters = U'X';    // CSI Ps X
+constexpr char32_t kLinePosition = U'd';       // CSI Ps d
+constexpr char32_t kSelectRendition = U'm';    // CSI Pm m
+constexpr char32_t kSetScrollRegion = U'r';    // CSI Ps ; Ps r
+constexpr char32_t kSaveCursor = U's';         // CSI s
+constexpr char32_t kRestoreCursor = U'u';      // CSI u
+constexpr char32_t kSetMode = U'h';            // CSI ? Pm h
+constexpr char32_t kResetMode = U'l';          // CSI ? Pm l
 
 constexpr std::int64_t kModeApplicationCursorKeys = 1;
 constexpr std::int64_t kModeCursorVisible = 25;
@@ -134,8 +134,7 @@ void ANSITerminalEmulator::csiDispatch(char32_t final, std::u32string_view text)
         scrollDown(params.countAt(0));
         break;
     case kEraseCharacters:
-        eraseCells(m_cursorRow, m_cursorCol,
-                   m_cursorCol + std::min(params.countAt(0), m_cols));
+        eraseCells(m_cursorRow, m_cursorCol, m_cursorCol + std::min(params.countAt(0), m_cols));
         break;
     case kLinePosition:
         m_pendingWrap = false;

@@ -13,8 +13,9 @@ void ANSITerminalEmulator::enterAlternateScreen() {
         return;
     }
     normalizeGrid();
-    m_savedPrimary = SavedPrimaryState{m_grid,        m_cursorRow, m_cursorCol,   m_pendingWrap,
-                                       m_currentAttributes, m_scrollTop, m_scrollBottom};
+    m_savedPrimary = SavedPrimaryState{m_grid,        m_cursorRow,         m_cursorCol,
+                                       m_pendingWrap, m_currentAttributes, m_scrollTop,
+                                       m_scrollBottom};
     m_isAlternateScreen = true;
     setGrid(blankGrid());
     m_pendingWrap = false;
@@ -119,7 +120,9 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
     ++m_revision;
 }
 
-void ANSITerminalEmulator::reset() { fullReset(); }
+void ANSITerminalEmulator::reset() {
+    fullReset();
+}
 
 // ESC c and reset(): back to a blank primary screen. Kept: the scrollback and its limit, the
 // title, the bell count and the size.

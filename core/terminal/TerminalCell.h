@@ -15,7 +15,8 @@ struct TerminalCell {
 
     TerminalCell() = default;
     TerminalCell(std::string text, const TerminalCellAttributes& attrs)
-        : character(std::move(text)), attributes(attrs) {}
+        : character(std::move(text))
+        , attributes(attrs) {}
     TerminalCell(char32_t scalar, const TerminalCellAttributes& attrs);
 
     static TerminalCell blank() { return TerminalCell(); }

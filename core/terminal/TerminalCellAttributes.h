@@ -3,11 +3,10 @@
 
 #include "core/terminal/TerminalColor.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <type_traits>
 
 namespace vornterm {

@@ -1,12 +1,11 @@
 // A symbolic cell colour: one of the two defaults, a 16- or 256-colour index, or direct RGB.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 
 namespace vornterm {
 
@@ -16,10 +15,18 @@ public:
 
     constexpr TerminalColor() = default;
 
-    static constexpr TerminalColor defaultForeground() { return {Kind::defaultForeground, 0, 0, 0}; }
-    static constexpr TerminalColor defaultBackground() { return {Kind::defaultBackground, 0, 0, 0}; }
-    static constexpr TerminalColor ansi16(std::uint8_t index) { return {Kind::ansi16, index, 0, 0}; }
-    static constexpr TerminalColor ansi256(std::uint8_t index) { return {Kind::ansi256, index, 0, 0}; }
+    static constexpr TerminalColor defaultForeground() {
+        return {Kind::defaultForeground, 0, 0, 0};
+    }
+    static constexpr TerminalColor defaultBackground() {
+        return {Kind::defaultBackground, 0, 0, 0};
+    }
+    static constexpr TerminalColor ansi16(std::uint8_t index) {
+        return {Kind::ansi16, index, 0, 0};
+    }
+    static constexpr TerminalColor ansi256(std::uint8_t index) {
+        return {Kind::ansi256, index, 0, 0};
+    }
     static constexpr TerminalColor rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         return {Kind::rgb, r, g, b};
     }
@@ -45,7 +52,10 @@ public:
 
 private:
     constexpr TerminalColor(Kind kind, std::uint8_t a, std::uint8_t b, std::uint8_t c)
-        : m_kind(kind), m_a(a), m_b(b), m_c(c) {}
+        : m_kind(kind)
+        , m_a(a)
+        , m_b(b)
+        , m_c(c) {}
 
     Kind m_kind = Kind::defaultForeground;
     std::uint8_t m_a = 0;
@@ -55,7 +65,8 @@ private:
 
 static_assert(sizeof(TerminalColor) == 4);
 
-// Keyed form: {"ansi256": {"_0": 42}}, {"defaultForeground": {}}, {"rgb": {"_0": r, "_1": g, "_2": b}}.
+// Keyed form: {"ansi256": {"_0": 42}}, {"defaultForeground": {}}, {"rgb": {"_0": r, "_1": g, "_2":
+// b}}.
 void to_json(nlohmann::json& json, const TerminalColor& color);
 void from_json(const nlohmann::json& json, TerminalColor& color);
 
@@ -63,5 +74,7 @@ void from_json(const nlohmann::json& json, TerminalColor& color);
 
 template <>
 struct std::hash<vornterm::TerminalColor> {
-    std::size_t operator()(const vornterm::TerminalColor& c) const noexcept { return c.hashValue(); }
+    std::size_t operator()(const vornterm::TerminalColor& c) const noexcept {
+        return c.hashValue();
+    }
 };

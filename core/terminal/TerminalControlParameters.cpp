@@ -1,15 +1,12 @@
 // Parameter splitting and the count/position readings of control sequences.
 #include "core/terminal/TerminalControlParameters.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <limits>
+#include <unicode/uchar.h>
 
 namespace vornterm::detail {
 namespace {
-
-constexpr std::int64_t kCap = 1 << 30;
 
 bool isWhiteSpace(char32_t c) {
     if (c < 0x80) {
@@ -31,9 +28,9 @@ std::optional<std::int64_t> parseDecimal(std::u32string_view text) {
         return std::nullopt;
     }
     std::uint64_t value = 0;
-    const std::uint64_t limit =
-        negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
-                 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative
+                                    ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                    : std::uint64_t(std::numeric_limits<std::int64_t>::max());
     for (; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (c < U'0' || c > U'9') {
@@ -60,16 +57,34 @@ ControlParameters splitParameters(std::u32string_view text) {
     }
     std::size_t start = 0;
     while (true) {
-        const std::size_t end = std::min(text.find(U';', start), text.size());
-        if (params.count < params.leading.size()) {
-            std::u32string_view piece = text.substr(start, end - start);
-            while (!piece.empty() && isWhiteSpace(piece.front())) {
-                piece.remove_prefix(1);
+        // Plain digits are by far the most common piece: read them in the same pass.
+        std::size_t end = start;
+        std::int64_t value = 0;
+        bool digitsOnly = true;
+        for (; end < text.size() && text[end] != U';'; ++end) {
+            const char32_t c = text[end];
+            if (c >= U'0' && c <= U'9' && end - start < 18) {
+                value = value * 10 + (c - U'0');
+            } else {
+                digitsOnly = false;
             }
-            while (!piece.empty() && isWhiteSpace(piece.back())) {
-                piece.remove_suffix(1);
+        }
+        if (params.count < params.values.size()) {
+            std::optional<std::int64_t> parsed;
+            if (digitsOnly && end > start) {
+                parsed = value;
+            } else {
+                std::u32string_view piece = text.substr(start, end - start);
+                while (!piece.empty() && isWhiteSpace(piece.front())) {
+                    piece.remove_prefix(1);
+                }
+                while (!piece.empty() && isWhiteSpace(piece.back())) {
+                    piece.remove_suffix(1);
+                }
+                parsed = parseDecimal(piece);
             }
-            params.leading[params.count] = parseDecimal(piece);
+            params.present[params.count] = parsed.has_value();
+            params.values[params.count] = parsed.value_or(0);
         }
         ++params.count;
         if (end == text.size()) {
@@ -78,16 +93,6 @@ ControlParameters splitParameters(std::u32string_view text) {
         start = end + 1;
     }
     return params;
-}
-
-int ControlParameters::countAt(std::size_t index) const {
-    const auto value = (*this)[index];
-    return value && *value >= 1 ? int(std::min(*value, kCap)) : 1;
-}
-
-int ControlParameters::positionAt(std::size_t index) const {
-    const auto value = (*this)[index];
-    return value && *value >= 1 ? int(std::min(*value, kCap) - 1) : 0;
 }
 
 } // namespace vornterm::detail

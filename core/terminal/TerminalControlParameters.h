@@ -16,17 +16,27 @@ std::optional<std::int64_t> parseDecimal(std::u32string_view text);
 // The parameters of a control sequence. No function reads beyond the second one, so only those
 // two are kept, with the number of pieces.
 struct ControlParameters {
+    static constexpr std::int64_t kCap = 1 << 30; // far beyond any screen, so sums cannot overflow
+
     std::size_t count = 0;
-    std::array<std::optional<std::int64_t>, 2> leading;
+    std::array<std::int64_t, 2> values{};
+    std::array<bool, 2> present{};
 
     std::optional<std::int64_t> operator[](std::size_t index) const {
-        return index < leading.size() && index < count ? leading[index] : std::nullopt;
+        if (index < values.size() && index < count && present[index]) {
+            return values[index];
+        }
+        return std::nullopt;
     }
-    // count(i): the parameter when present and at least 1, otherwise 1 (capped far beyond any
-    // screen size so that arithmetic on it cannot overflow).
-    int countAt(std::size_t index) const;
+    // count(i): the parameter when present and at least 1, otherwise 1.
+    int countAt(std::size_t index) const {
+        if (index < values.size() && index < count && present[index] && values[index] >= 1) {
+            return int(values[index] < kCap ? values[index] : kCap);
+        }
+        return 1;
+    }
     // position(i): a 1-based parameter turned 0-based; 0 when absent or below 1.
-    int positionAt(std::size_t index) const;
+    int positionAt(std::size_t index) const { return countAt(index) - 1; }
 };
 
 // Splits at ';' keeping empty pieces; each piece is trimmed of white space and read as a decimal

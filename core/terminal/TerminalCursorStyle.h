@@ -1,9 +1,8 @@
 // The cursor shape the user chooses; stored by its raw value.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +16,9 @@ inline constexpr std::array<TerminalCursorStyle, 3> kAllTerminalCursorStyles = {
 std::optional<TerminalCursorStyle> terminalCursorStyleFromRaw(std::string_view raw);
 std::string_view rawValue(TerminalCursorStyle style);
 // The identifier is the raw value.
-inline std::string_view id(TerminalCursorStyle style) { return rawValue(style); }
+inline std::string_view id(TerminalCursorStyle style) {
+    return rawValue(style);
+}
 // Every case in declaration order.
 inline constexpr const std::array<TerminalCursorStyle, 3>& allTerminalCursorStyles() {
     return kAllTerminalCursorStyles;

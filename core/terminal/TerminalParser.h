@@ -2,6 +2,7 @@
 // sequence recogniser. It gives the sequences no meaning; a sink receives
 //   printAscii(const std::uint8_t*, std::size_t)  a run of printable ASCII in ground state
 //   print(char32_t)                                any other printable scalar in ground state
+//   printRun(const char32_t*, std::size_t)         a run of printable scalars in ground state
 //   execute(char32_t)                              a C0 control in ground state (not ESC)
 //   escDispatch(char32_t)                          the final character of ESC x
 //   csiDispatch(char32_t, std::u32string_view)     CSI final byte and the collected text
@@ -112,13 +113,29 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
                 i = j;
                 continue;
             }
+            if (b == 0x1B && m_state == State::ground && i + 1 < n && p[i + 1] == 0x5B) {
+                // ESC [ in one step: the most common way into a control sequence.
+                m_csiLength = 0;
+                m_state = State::csi;
+                i += 2;
+                continue;
+            }
             if (m_state == State::csi && b >= 0x20 && b < 0x40) {
-                // Parameter and intermediate bytes of a control sequence, collected in one loop.
+                // Parameter and intermediate bytes of a control sequence, collected in one loop,
+                // and the final byte right after them.
                 std::size_t j = i;
+                int length = m_csiLength;
                 while (j < n && p[j] >= 0x20 && p[j] < 0x40) {
-                    if (m_csiLength < kMaxCsiChars) {
-                        m_csi[std::size_t(m_csiLength++)] = p[j];
+                    if (length < kMaxCsiChars) {
+                        m_csi[std::size_t(length++)] = p[j];
                     }
+                    ++j;
+                }
+                m_csiLength = length;
+                if (j < n && p[j] >= 0x40 && p[j] <= 0x7E) {
+                    m_state = State::ground;
+                    sink.csiDispatch(char32_t(p[j]), csiBuffer());
+                    m_csiLength = 0;
                     ++j;
                 }
                 i = j;
@@ -171,8 +188,47 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
         for (std::size_t r = 1; r < length; ++r) {
             c = (c << 6) | (p[i + r] & 0x3F);
         }
-        handle(sink, c);
         i += length;
+        if (m_state != State::ground) {
+            handle(sink, c);
+            continue;
+        }
+        // Ground state: gather this character and the printable ones after it into one run.
+        std::array<char32_t, 256> run;
+        std::size_t count = 0;
+        run[count++] = c;
+        while (i < stopAt && i < n && count < run.size()) {
+            const std::uint8_t next = p[i];
+            if (next >= 0x20 && next < 0x7F) {
+                run[count++] = next;
+                ++i;
+                continue;
+            }
+            const std::size_t more = next >= 0xC2 && next <= 0xDF   ? 2
+                                     : next >= 0xE0 && next <= 0xEF ? 3
+                                     : next >= 0xF0 && next <= 0xF4 ? 4
+                                                                    : 0;
+            if (more == 0 || n - i < more) {
+                break;
+            }
+            const std::uint8_t second = p[i + 1];
+            const std::uint8_t lo = next == 0xE0 ? 0xA0 : next == 0xF0 ? 0x90 : 0x80;
+            const std::uint8_t hi = next == 0xED ? 0x9F : next == 0xF4 ? 0x8F : 0xBF;
+            bool valid = second >= lo && second <= hi;
+            for (std::size_t r = 2; valid && r < more; ++r) {
+                valid = (p[i + r] & 0xC0) == 0x80;
+            }
+            if (!valid) {
+                break; // the general path reports it
+            }
+            char32_t scalar = next & (0x7F >> more);
+            for (std::size_t r = 1; r < more; ++r) {
+                scalar = (scalar << 6) | (p[i + r] & 0x3F);
+            }
+            run[count++] = scalar;
+            i += more;
+        }
+        sink.printRun(run.data(), count);
     }
     return i;
 }

@@ -187,7 +187,8 @@ void TerminalRow::compactPalette() {
     for (int i = 0; i < m_stored; ++i) {
         PackedCell& cell = m_cells[std::size_t(i)];
         if (cell.slot() != 0) {
-            cell = PackedCell::make(cell.scalar(), cell.slot() < remap.size() ? remap[cell.slot()] : 0);
+            cell = PackedCell::make(cell.scalar(),
+                                    cell.slot() < remap.size() ? remap[cell.slot()] : 0);
         }
     }
 }

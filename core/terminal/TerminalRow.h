@@ -42,7 +42,17 @@ inline constexpr PackedCell kBlankPackedCell = PackedCell::make(U' ', 0);
 class TerminalRow {
 public:
     TerminalRow() = default;
-    explicit TerminalRow(int cols) : m_width(cols < 0 ? 0 : cols) {}
+    explicit TerminalRow(int cols)
+        : m_width(cols < 0 ? 0 : cols) {}
+    TerminalRow(const TerminalRow& other) { assignCopy(other); }
+    TerminalRow& operator=(const TerminalRow& other) {
+        if (this != &other) {
+            assignCopy(other);
+        }
+        return *this;
+    }
+    TerminalRow(TerminalRow&&) noexcept = default;
+    TerminalRow& operator=(TerminalRow&&) noexcept = default;
 
     int size() const { return m_width; }
     TerminalCell cell(int col) const { return TerminalCell(scalar(col), attributes(col)); }
@@ -105,7 +115,7 @@ private:
     void extend(int from, int to);
     void reserve(int cells);
 
-    std::unique_ptr<PackedCell[]> m_cells; // m_capacity cells, the first m_stored in use
+    std::unique_ptr<PackedCell[]> m_cells;         // m_capacity cells, the first m_stored in use
     std::vector<TerminalCellAttributes> m_palette; // slot s lives at m_palette[s - 1]
     int m_stored = 0;
     int m_capacity = 0;

@@ -38,8 +38,8 @@ public:
 private:
     const TerminalRowPointer& pointerAt(int index) const {
         const int absolute = m_offset + index;
-        return (*m_segments)[std::size_t(absolute / kSegmentRows)]->rows[std::size_t(
-            absolute % kSegmentRows)];
+        return (*m_segments)[std::size_t(absolute / kSegmentRows)]
+            ->rows[std::size_t(absolute % kSegmentRows)];
     }
     SegmentList& mutableSegments();
 

@@ -3,14 +3,13 @@
 // original line is normalised on its own so that positions map back to cluster columns.
 #include "core/terminal/TerminalSearch.h"
 
+#include <algorithm>
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
 #include <unicode/edits.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-
-#include <algorithm>
 
 namespace vornterm {
 
@@ -32,9 +31,8 @@ struct TerminalSearch::Impl {
                 edits->reset();
             }
             char16_t* buffer = out.getBuffer(capacity);
-            const int32_t length =
-                icu::CaseMap::toLower("", 0, text.getBuffer(), text.length(), buffer, capacity,
-                                      edits, status);
+            const int32_t length = icu::CaseMap::toLower("", 0, text.getBuffer(), text.length(),
+                                                         buffer, capacity, edits, status);
             out.releaseBuffer(U_SUCCESS(status) ? length : 0);
             if (status != U_BUFFER_OVERFLOW_ERROR) {
                 break;
@@ -50,11 +48,13 @@ TerminalSearch::TerminalSearch(std::string_view query, bool caseSensitive)
     m_impl->caseSensitive = caseSensitive;
     UErrorCode status = U_ZERO_ERROR;
     m_impl->nfd = icu::Normalizer2::getNFDInstance(status);
-    m_impl->clusters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    m_impl->clusters.reset(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || query.empty()) {
         return;
     }
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), int32_t(query.size())));
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), int32_t(query.size())));
     if (!caseSensitive) {
         text = m_impl->lower(text, nullptr);
     }
@@ -74,8 +74,7 @@ void TerminalSearch::searchLine(int lineIndex, const std::string& text,
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
 
     icu::Edits edits;
-    const icu::UnicodeString lowered =
-        impl.caseSensitive ? original : impl.lower(original, &edits);
+    const icu::UnicodeString lowered = impl.caseSensitive ? original : impl.lower(original, &edits);
     const bool mapped = !impl.caseSensitive && edits.hasChanges();
     icu::Edits::Iterator editIterator = edits.getFineIterator();
 
@@ -107,7 +106,8 @@ void TerminalSearch::searchLine(int lineIndex, const std::string& text,
         status = U_ZERO_ERROR;
         for (std::size_t k = 0; k + 1 < boundaries.size(); ++k) {
             starts.push_back(haystack.length());
-            const icu::UnicodeString cluster(lowered, boundaries[k], boundaries[k + 1] - boundaries[k]);
+            const icu::UnicodeString cluster(lowered, boundaries[k],
+                                             boundaries[k + 1] - boundaries[k]);
             haystack.append(impl.nfd->normalize(cluster, status));
         }
         starts.push_back(haystack.length());

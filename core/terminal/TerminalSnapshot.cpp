@@ -5,9 +5,11 @@
 
 namespace vornterm {
 
-TerminalSnapshot::TerminalSnapshot() : TerminalSnapshot(ANSITerminalEmulator(24, 80, 0).snapshot()) {}
+TerminalSnapshot::TerminalSnapshot()
+    : TerminalSnapshot(ANSITerminalEmulator(24, 80, 0).snapshot()) {}
 
-TerminalSnapshot::TerminalSnapshot(Fields fields) : m_fields(std::move(fields)) {
+TerminalSnapshot::TerminalSnapshot(Fields fields)
+    : m_fields(std::move(fields)) {
     if (!m_fields.grid) {
         m_fields.grid = std::make_shared<const TerminalRowList>();
     }

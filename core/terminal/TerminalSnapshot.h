@@ -16,7 +16,8 @@ public:
     TerminalGridView() = default;
     // `origin` is the slot of the top row: the emulator keeps its rows in a ring.
     TerminalGridView(std::shared_ptr<const TerminalRowList> rows, int origin)
-        : m_rows(std::move(rows)), m_origin(origin) {}
+        : m_rows(std::move(rows))
+        , m_origin(origin) {}
     int size() const { return m_rows ? int(m_rows->size()) : 0; }
     const TerminalRow& operator[](int index) const { return *(*m_rows)[slot(index)]; }
     // Rows that did not change between two snapshots are the same object.

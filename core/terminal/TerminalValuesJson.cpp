@@ -26,9 +26,9 @@ std::uint8_t readByte(const nlohmann::json& object, const std::string& key) {
     if (!value.is_number_integer()) {
         throw TerminalDecodingError::typeMismatch(key, "an integer");
     }
-    if (value.is_number_unsigned() ? value.get<std::uint64_t>() > 255
-                                   : (value.get<std::int64_t>() < 0 ||
-                                      value.get<std::int64_t>() > 255)) {
+    if (value.is_number_unsigned()
+            ? value.get<std::uint64_t>() > 255
+            : (value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > 255)) {
         throw TerminalDecodingError("Value for key \"" + key +
                                     "\" does not fit in an unsigned 8-bit integer.");
     }
@@ -89,9 +89,8 @@ void from_json(const nlohmann::json& json, TerminalColor& color) {
 }
 
 void to_json(nlohmann::json& json, const TerminalCellAttributes& a) {
-    json = {{"fg", a.fg},         {"bg", a.bg},
-            {"bold", a.bold},     {"dim", a.dim},
-            {"italic", a.italic}, {"underline", a.underline},
+    json = {{"fg", a.fg},          {"bg", a.bg},         {"bold", a.bold},
+            {"dim", a.dim},        {"italic", a.italic}, {"underline", a.underline},
             {"inverse", a.inverse}};
 }
 
@@ -169,7 +168,8 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 TerminalCell::TerminalCell(char32_t scalar, const TerminalCellAttributes& attrs)
-    : character(), attributes(attrs) {
+    : character()
+    , attributes(attrs) {
     appendUtf8(character, scalar);
 }
 

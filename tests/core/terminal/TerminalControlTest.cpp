@@ -23,8 +23,7 @@ TEST(TerminalControl, cursorMovement) {
         {"CUU above the region stops at row 0", "\x1b[3;11r\x1b[2;1H\x1b[5A", {}, 0, 0, 12},
         {"CUU zero, absent and negative move one", "\x1b[5;1H\x1b[0A\x1b[A\x1b[-3A", {}, 1, 0, 12},
         {"CUD stops at the region bottom", "\x1b[1;10r\x1b[5;1H\x1b[9B", {}, 9, 0, 24},
-        {"CUD below the region goes to the last row", "\x1b[1;10r\x1b[21;1H\x1b[5B", {}, 23, 0,
-         24},
+        {"CUD below the region goes to the last row", "\x1b[1;10r\x1b[21;1H\x1b[5B", {}, 23, 0, 24},
         {"CUF clamps", "\x1b[99C", {}, 0, 9, 12},
         {"CUB clamps", "\x1b[5C\x1b[2D\x1b[9D", {}, 0, 0, 12},
         {"CNL ignores the region", "\x1b[1;3r\x1b[2C\x1b[5E", {}, 5, 0, 12},
@@ -42,7 +41,11 @@ TEST(TerminalControl, cursorMovement) {
         {"spaces around parameters", "\x1b[ 3 ; 4 H", {}, 2, 3, 12},
         {"intermediate makes its parameter absent", "\x1b[3$;4H", {}, 0, 3, 12},
         {"overflowing count is absent, huge count clamps",
-         "\x1b[99999999999999999999C\x1b[9999999999B", {}, 11, 1, 12},
+         "\x1b[99999999999999999999C\x1b[9999999999B",
+         {},
+         11,
+         1,
+         12},
     };
     for (ScreenCase c : cases) {
         c.screen.assign(std::size_t(c.rows), "");
@@ -55,15 +58,20 @@ TEST(TerminalControl, eraseInsertDelete) {
         {"ED 0", kThreeRows + "\x1b[2;5H\x1b[J", {"abcdefghij", "klmn", ""}, 1, 4},
         {"ED 1", kThreeRows + "\x1b[2;5H\x1b[1J", {"", "     pqrst", "uvwxyz"}, 1, 4},
         {"ED 2 keeps the cursor", kThreeRows + "\x1b[2;5H\x1b[2J", {"", "", ""}, 1, 4},
-        {"ED 3 keeps the screen", kThreeRows + "\x1b[3J", {"abcdefghij", "klmnopqrst", "uvwxyz"},
-         2, 6},
-        {"ED 7 does nothing", kThreeRows + "\x1b[7J", {"abcdefghij", "klmnopqrst", "uvwxyz"}, 2,
+        {"ED 3 keeps the screen",
+         kThreeRows + "\x1b[3J",
+         {"abcdefghij", "klmnopqrst", "uvwxyz"},
+         2,
          6},
+        {"ED 7 does nothing", kThreeRows + "\x1b[7J", {"abcdefghij", "klmnopqrst", "uvwxyz"}, 2, 6},
         {"EL 0", kThreeRows + "\x1b[2;5H\x1b[K", {"abcdefghij", "klmn", "uvwxyz"}, 1, 4},
         {"EL 1", kThreeRows + "\x1b[2;5H\x1b[1K", {"abcdefghij", "     pqrst", "uvwxyz"}, 1, 4},
         {"EL 2", kThreeRows + "\x1b[2;5H\x1b[2K", {"abcdefghij", "", "uvwxyz"}, 1, 4},
-        {"EL 3 does nothing", kThreeRows + "\x1b[2;5H\x1b[3K",
-         {"abcdefghij", "klmnopqrst", "uvwxyz"}, 1, 4},
+        {"EL 3 does nothing",
+         kThreeRows + "\x1b[2;5H\x1b[3K",
+         {"abcdefghij", "klmnopqrst", "uvwxyz"},
+         1,
+         4},
         {"IL", "a\r\nb\r\nc\x1b[2;3H\x1b[L", {"a", "", "b"}, 1, 2},
         {"IL beyond the region", "a\r\nb\r\nc\x1b[2;1H\x1b[9L", {"a", "", ""}, 1, 0},
         {"IL outside the region", "a\r\nb\r\nc\x1b[1;2r\x1b[3;1H\x1b[L", {"a", "b", "c"}, 2, 0},
@@ -82,14 +90,26 @@ TEST(TerminalControl, eraseInsertDelete) {
 
 TEST(TerminalControl, scrollingInsideTheRegion) {
     const ScreenCase cases[] = {
-        {"SU in rows 5-9", digitRows(10) + "\x1b[6;10r\x1b[2S",
-         {"0", "1", "2", "3", "4", "7", "8", "9", "", ""}, 0, 0, 10},
-        {"SD blanks a short region", digitRows(10) + "\x1b[6;10r\x1b[9T",
-         {"0", "1", "2", "3", "4", "", "", "", "", ""}, 0, 0, 10},
+        {"SU in rows 5-9",
+         digitRows(10) + "\x1b[6;10r\x1b[2S",
+         {"0", "1", "2", "3", "4", "7", "8", "9", "", ""},
+         0,
+         0,
+         10},
+        {"SD blanks a short region",
+         digitRows(10) + "\x1b[6;10r\x1b[9T",
+         {"0", "1", "2", "3", "4", "", "", "", "", ""},
+         0,
+         0,
+         10},
         {"SD in rows 0-2", digitRows(4) + "\x1b[1;3r\x1b[T", {"", "0", "1", "3"}, 0, 0, 4},
         {"LF at the region bottom", "\x1b[2;3r\x1b[3;1Hx\r\ny", {"", "x", "y", ""}, 2, 1, 4},
-        {"RI at the region top", digitRows(4) + "\x1b[2;3r\x1b[2;1H\x1bM",
-         {"0", "", "1", "3"}, 1, 0, 4},
+        {"RI at the region top",
+         digitRows(4) + "\x1b[2;3r\x1b[2;1H\x1bM",
+         {"0", "", "1", "3"},
+         1,
+         0,
+         4},
     };
     for (const ScreenCase& c : cases) {
         runScreenCase(c);
@@ -105,7 +125,7 @@ TEST(TerminalControl, scrollRegionBounds) {
         int top;
         int bottom;
     } cases[] = {
-        {"5;10", 4, 9}, {"10;5", 0, 23}, {"5;5", 0, 23}, {"5", 4, 23},
+        {"5;10", 4, 9}, {"10;5", 0, 23}, {"5;5", 0, 23},  {"5", 4, 23},
         {"", 0, 23},    {"0;0", 0, 23},  {"1;99", 0, 23}, {"23;24", 22, 23},
     };
     for (const auto& c : cases) {
@@ -159,7 +179,7 @@ TEST(TerminalControl, privateModes) {
 }
 
 TEST(TerminalControl, ignoredSequencesChangeNothing) {
-    const char* sequences[] = {"\x1b[>4;1m", "\x1b[!p",   "\x1b[=c",  "\x1b[6n", "\x1b[c",
+    const char* sequences[] = {"\x1b[>4;1m", "\x1b[!p",  "\x1b[=c",  "\x1b[6n", "\x1b[c",
                                "\x1b[4h",    "\x1b[20l", "\x1b[2 q", "\x1b[8t", "\x1b[3g",
                                "\x1b[Z",     "\x1b[?5J", "\x1b[?s",  "\x1b[5b", "\x1b[I"};
     for (const char* sequence : sequences) {

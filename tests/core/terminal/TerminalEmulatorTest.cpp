@@ -27,31 +27,84 @@ TEST(ANSITerminalEmulator, printsAndExecutesControls) {
         {"eleventh character wraps", "0123456789k", {"0123456789", "k", ""}, 1, 1},
         {"CR cancels the wrap", "0123456789\rX", {"X123456789", "", ""}, 0, 1},
         {"LF keeps the column", "ab\ncd", {"ab", "  cd", ""}, 1, 4},
-        {"VT and FF are line feeds", "a\x0b" "b\x0c" "c", {"a", " b", "  c"}, 2, 3},
+        {"VT and FF are line feeds",
+         "a\x0b"
+         "b\x0c"
+         "c",
+         {"a", " b", "  c"},
+         2,
+         3},
         {"BS stops at column 0", "\b\bab\bX", {"aX", "", ""}, 0, 2},
         {"BS clears the wrap", "0123456789\bX", {"01234567X9", "", ""}, 0, 9},
         {"HT stops at the last column", "\tA\tB", {"        AB", "", ""}, 0, 9, 3, 10},
         {"HT in wide screen", "\tA\tB", {"        A       B", "", ""}, 0, 17, 3, 20},
         {"HT clears the wrap", "0123456789\tX", {"012345678X", "", ""}, 0, 9},
-        {"other C0 and DEL ignored", "a\x01\x7f\x0e" "b", {"ab", "", ""}, 0, 2},
-        {"C1 is printed", "\xC2\x9B" "1m", {"\xC2\x9B" "1m", "", ""}, 0, 3},
+        {"other C0 and DEL ignored",
+         "a\x01\x7f\x0e"
+         "b",
+         {"ab", "", ""},
+         0,
+         2},
+        {"C1 is printed",
+         "\xC2\x9B"
+         "1m",
+         {"\xC2\x9B"
+          "1m",
+          "", ""},
+         0,
+         3},
         {"malformed UTF-8", "\xFF\xC3(", {"\uFFFD\uFFFD(", "", ""}, 0, 3},
         {"combining mark takes a cell", "e\xCC\x81x", {"e\xCC\x81x", "", ""}, 0, 3},
-        {"wrap at last row scrolls", "0123456789abcdefghij0123456789X",
-         {"abcdefghij", "0123456789", "X"}, 2, 1},
-        {"ESC 7 / ESC 8", "ab\x1b" "7\r\ncd\x1b" "8X", {"abX", "cd", ""}, 0, 3},
-        {"ESC 8 without save", "ab\x1b" "8X", {"abX", "", ""}, 0, 3},
-        {"ESC D indexes", "ab\x1b" "Dc", {"ab", "  c", ""}, 1, 3},
-        {"ESC E next line", "ab\x1b" "Ec", {"ab", "c", ""}, 1, 1},
+        {"wrap at last row scrolls",
+         "0123456789abcdefghij0123456789X",
+         {"abcdefghij", "0123456789", "X"},
+         2,
+         1},
+        {"ESC 7 / ESC 8",
+         "ab\x1b"
+         "7\r\ncd\x1b"
+         "8X",
+         {"abX", "cd", ""},
+         0,
+         3},
+        {"ESC 8 without save",
+         "ab\x1b"
+         "8X",
+         {"abX", "", ""},
+         0,
+         3},
+        {"ESC D indexes",
+         "ab\x1b"
+         "Dc",
+         {"ab", "  c", ""},
+         1,
+         3},
+        {"ESC E next line",
+         "ab\x1b"
+         "Ec",
+         {"ab", "c", ""},
+         1,
+         1},
         {"ESC M moves up", "\n\nab\x1bMc", {"", "  c", "ab"}, 1, 3},
         {"ESC M at top scrolls down", "ab\x1bMc", {"  c", "ab", ""}, 0, 3},
         {"charset designation ignored", "\x1b(Bx\x1b)0y", {"xy", "", ""}, 0, 2},
         {"DCS is text", "\x1bP1$r\x1b\\", {"1$r", "", ""}, 0, 3},
         {"unknown ESC ignored", "\x1b=\x1b>a", {"a", "", ""}, 0, 1},
         {"controls inside CSI collected", "abc\x1b[2\rC", {"abc", "", ""}, 0, 4},
-        {"CSI abandoned by ESC", "\x1b[5\x1b" "7X\x1b" "8Y", {"Y", "", ""}, 0, 1},
+        {"CSI abandoned by ESC",
+         "\x1b[5\x1b"
+         "7X\x1b"
+         "8Y",
+         {"Y", "", ""},
+         0,
+         1},
         {"long CSI truncated", "\x1b[" + std::string(200, '0') + "5CX", {" X", "", ""}, 0, 2},
-        {"ESC c resets", "ab\x1b[1m\x1b" "cX", {"X", "", ""}, 0, 1},
+        {"ESC c resets",
+         "ab\x1b[1m\x1b"
+         "cX",
+         {"X", "", ""},
+         0,
+         1},
     };
     for (const ScreenCase& c : cases) {
         runScreenCase(c);
@@ -110,7 +163,8 @@ TEST(ANSITerminalEmulator, revisionCountsBlocksNotBytes) {
     emulator.feed("\xAC");
     EXPECT_EQ(emulator.revision(), 2u);
     EXPECT_EQ(emulator.lineText(0), "\u20AC");
-    emulator.feed("a\x1b" "cb");
+    emulator.feed("a\x1b"
+                  "cb");
     EXPECT_EQ(emulator.revision(), 4u); // the block plus the reset inside it
 }
 
@@ -123,9 +177,11 @@ TEST(ANSITerminalEmulator, bellCountsOnlyInGroundState) {
 
 TEST(ANSITerminalEmulator, saveRestoreClampsToTheResizedScreen) {
     ANSITerminalEmulator emulator(40, 80, 10);
-    emulator.feed("\x1b[31;5H\x1b[1m\x1b" "7\x1b[0m");
+    emulator.feed("\x1b[31;5H\x1b[1m\x1b"
+                  "7\x1b[0m");
     emulator.resize(24, 80);
-    emulator.feed("\x1b" "8");
+    emulator.feed("\x1b"
+                  "8");
     EXPECT_EQ(emulator.cursorRow(), 23);
     EXPECT_EQ(emulator.cursorCol(), 4);
     EXPECT_TRUE(emulator.currentAttributes().bold);
@@ -160,7 +216,8 @@ TEST(ANSITerminalEmulator, windowTitleFromOperatingSystemCommands) {
         EXPECT_EQ(bytewise.windowTitle(), c.title);
     }
     ANSITerminalEmulator reset(3, 10, 0);
-    reset.feed("\x1b]2;kept\x07\x1b" "c");
+    reset.feed("\x1b]2;kept\x07\x1b"
+               "c");
     EXPECT_EQ(reset.windowTitle(), "kept");
 }
 

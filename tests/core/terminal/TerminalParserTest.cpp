@@ -2,7 +2,6 @@
 #include "core/terminal/TerminalParser.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -15,6 +14,11 @@ struct RecordingSink {
     void printAscii(const std::uint8_t* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             print(p[i]);
+        }
+    }
+    void printRun(const char32_t* s, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            print(s[i]);
         }
     }
     void print(char32_t c) {
@@ -40,8 +44,8 @@ std::vector<std::string> parse(const std::vector<std::string>& blocks,
     TerminalParser& parser = keep ? *keep : local;
     RecordingSink sink;
     for (const std::string& block : blocks) {
-        parser.advance(sink, std::span(reinterpret_cast<const std::uint8_t*>(block.data()),
-                                       block.size()));
+        parser.advance(
+            sink, std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
     }
     return sink.events;
 }
@@ -64,10 +68,15 @@ TEST(TerminalParser, decodesUtf8AndReplacesMalformedSequences) {
         {"C0 and C1 leads", {"\xC0\xAF\xC1"}, {kFFFD, kFFFD, kFFFD}},
         {"lead then ASCII", {"\xC3\x28"}, {kFFFD, "print ("}},
         {"split across blocks", {"\xE2\x82", "\xAC"}, {"print \u20AC"}},
-        {"split after lead", {"a\xF0", "\x9F\x98\x80z"}, {"print a", "print \U0001F600", "print z"}},
+        {"split after lead",
+         {"a\xF0", "\x9F\x98\x80z"},
+         {"print a", "print \U0001F600", "print z"}},
         {"held lead then bad byte", {"\xE2\x41", "b"}, {kFFFD, "print A", "print b"}},
         {"held lead, bad second lead", {"\xE2\xC3", "\xA9x"}, {kFFFD, "print \u00E9", "print x"}},
-        {"C1 prints", {"\xC2\x9B" "1m"}, {"print \u009B", "print 1", "print m"}},
+        {"C1 prints",
+         {"\xC2\x9B"
+          "1m"},
+         {"print \u009B", "print 1", "print m"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,16 +103,27 @@ TEST(TerminalParser, recognisesSequencesInEveryState) {
     } cases[] = {
         {"csi with controls collected", {"\x1b[1\r\n;2H"}, {"csi 1\r\n;2 H"}},
         {"csi split", {"\x1b[3", "1m"}, {"csi 31 m"}},
-        {"csi abandoned by ESC", {"\x1b[12\x1b" "7"}, {"esc 7"}},
+        {"csi abandoned by ESC",
+         {"\x1b[12\x1b"
+          "7"},
+         {"esc 7"}},
         {"charset designation", {"\x1b(Bx"}, {"print x"}},
         {"intermediate executes C0", {"\x1b(\n"}, {"exec 10"}},
-        {"DCS is printed", {"\x1bP1$r\x1b\\"}, {"esc P", "print 1", "print $", "print r", "esc \\"}},
+        {"DCS is printed",
+         {"\x1bP1$r\x1b\\"},
+         {"esc P", "print 1", "print $", "print r", "esc \\"}},
         {"osc with BEL", {"\x1b]0;t\x07"}, {"osc 0;t"}},
         {"osc with ST", {"\x1b]2;t\x1b\\"}, {"osc 2;t"}},
         {"osc ended by ESC [", {"\x1b]0;t\x1b[H"}, {"osc 0;t", "csi  H"}},
         {"osc keeps BEL out", {"\x1b]0;a\x07\x07"}, {"osc 0;a", "exec 7"}},
-        {"DEL ignored", {"a\x7f" "b"}, {"print a", "print b"}},
-        {"ESC ESC", {"\x1b\x1b" "7"}, {"esc \x1b", "print 7"}},
+        {"DEL ignored",
+         {"a\x7f"
+          "b"},
+         {"print a", "print b"}},
+        {"ESC ESC",
+         {"\x1b\x1b"
+          "7"},
+         {"esc \x1b", "print 7"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

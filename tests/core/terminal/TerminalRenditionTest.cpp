@@ -6,7 +6,9 @@
 namespace vornterm {
 namespace {
 
-std::u32string u32(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+std::u32string u32(std::string_view ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
 
 TerminalCellAttributes make(void (*edit)(TerminalCellAttributes&)) {
     TerminalCellAttributes a;
@@ -24,9 +26,19 @@ TEST(TerminalRendition, appliesCodes) {
     } cases[] = {
         {"", {}},
         {"0", {}},
-        {"1;31", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(1); })},
-        {"91", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(9); })},
-        {"107", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); a.bg = TerminalColor::ansi16(15); })},
+        {"1;31", make([](auto& a) {
+             a.bold = true;
+             a.fg = TerminalColor::ansi16(1);
+         })},
+        {"91", make([](auto& a) {
+             a.bold = true;
+             a.fg = TerminalColor::ansi16(9);
+         })},
+        {"107", make([](auto& a) {
+             a.bold = true;
+             a.fg = TerminalColor::ansi16(2);
+             a.bg = TerminalColor::ansi16(15);
+         })},
         {"0;38;5;300", make([](auto& a) { a.fg = TerminalColor::ansi256(255); })},
         {"0;48;5;-4", make([](auto& a) { a.bg = TerminalColor::ansi256(0); })},
         {"0;38;2;255;128;0", make([](auto& a) { a.fg = TerminalColor::rgb(255, 128, 0); })},
@@ -36,15 +48,26 @@ TEST(TerminalRendition, appliesCodes) {
         {"0;48:5:17", make([](auto& a) { a.bg = TerminalColor::ansi256(17); })},
         {"0;38;2;999;-1;7", make([](auto& a) { a.fg = TerminalColor::rgb(255, 0, 7); })},
         {"0;38;2;10;20", make([](auto& a) { a.dim = true; })},
-        {"38;5", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); })},
-        {"38;7;4", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); a.inverse = true; a.underline = true; })},
+        {"38;5", make([](auto& a) {
+             a.bold = true;
+             a.fg = TerminalColor::ansi16(2);
+         })},
+        {"38;7;4", make([](auto& a) {
+             a.bold = true;
+             a.fg = TerminalColor::ansi16(2);
+             a.inverse = true;
+             a.underline = true;
+         })},
         {"4:3", {}},
         {"38:2:1:2", {}},
         {";1", make([](auto& a) { a.bold = true; })},
         {"22", make([](auto& a) { a.fg = TerminalColor::ansi16(2); })},
         {"2;3;4;7;22;23;24;27;39;49", {}},
         {"5;6;8;9;21;25;53;x", {}},
-        {"+1", make([](auto& a) { a.bold = true; a.fg = TerminalColor::ansi16(2); })},
+        {"+1", make([](auto& a) {
+             a.bold = true;
+             a.fg = TerminalColor::ansi16(2);
+         })},
         {" 1", {}},
     };
     for (const auto& c : cases) {

@@ -141,8 +141,10 @@ TEST(TerminalScreen, leavingTheAlternateScreenFitsTheSavedScreen) {
 
 TEST(TerminalScreen, fullResetAbandonsTheAlternateScreen) {
     ANSITerminalEmulator emulator(3, 10, 100);
-    emulator.feed("a\r\nb\r\nc\r\nd\x1b]2;t\x07\x07\x1b[?1;25;2004h\x1b[4m\x1b" "7");
-    emulator.feed("\x1b[?1049hxyz\x1b[2;3r\x1b" "c");
+    emulator.feed("a\r\nb\r\nc\r\nd\x1b]2;t\x07\x07\x1b[?1;25;2004h\x1b[4m\x1b"
+                  "7");
+    emulator.feed("\x1b[?1049hxyz\x1b[2;3r\x1b"
+                  "c");
     EXPECT_FALSE(emulator.isAlternateScreen());
     EXPECT_EQ(emulator.visibleText(), "\n\n");
     EXPECT_EQ(emulator.scrollbackSize(), 1);
@@ -152,7 +154,8 @@ TEST(TerminalScreen, fullResetAbandonsTheAlternateScreen) {
     EXPECT_FALSE(emulator.bracketedPasteMode());
     EXPECT_EQ(emulator.currentAttributes(), TerminalCellAttributes());
     EXPECT_EQ(emulator.scrollBottom(), 2);
-    emulator.feed("\x1b[2;2H\x1b" "8");
+    emulator.feed("\x1b[2;2H\x1b"
+                  "8");
     EXPECT_EQ(emulator.cursorRow(), 1) << "saved cursor discarded";
     emulator.feed("\x1b[?1049l");
     EXPECT_EQ(emulator.visibleText(), "\n\n") << "saved primary discarded";

@@ -59,13 +59,15 @@ TEST(TerminalSnapshot, neverChangesWhateverTheEmulatorDoesNext) {
     } cases[] = {
         {"overwrite the screen", [](auto& e) { e.feed("\x1b[H\x1b[7mXXXXXXXXXXXXXXXXXXXX"); }},
         {"scroll into a full scrollback", [](auto& e) { e.feed(lines(100, 700)); }},
-        {"scroll with snapshots between", [](auto& e) {
+        {"scroll with snapshots between",
+         [](auto& e) {
              for (int i = 0; i < 20; ++i) {
                  e.feed(lines(i * 50, 50));
                  (void)e.snapshot();
              }
          }},
-        {"erase and edit", [](auto& e) {
+        {"erase and edit",
+         [](auto& e) {
              e.feed("\x1b[2;3H\x1b[44m\x1b[K\x1b[2P\x1b[3@\x1b[X\x1b[L\x1b[M\x1b[1J\x1b[2J");
          }},
         {"scroll region", [](auto& e) { e.feed("\x1b[2;4r\x1b[4;1H\nx\n\x1b[S\x1b[T\x1bM"); }},
@@ -76,7 +78,8 @@ TEST(TerminalSnapshot, neverChangesWhateverTheEmulatorDoesNext) {
         {"grow", [](auto& e) { e.resize(40, 120); }},
         {"reset", [](auto& e) { e.reset(); }},
         {"clear", [](auto& e) { e.clearScrollbackAndScreen(); }},
-        {"alternate screen", [](auto& e) {
+        {"alternate screen",
+         [](auto& e) {
              e.feed("\x1b[?1049hALT\r\nALT");
              e.resize(7, 15);
              e.feed("\x1b[?1049lback" + lines(0, 30));

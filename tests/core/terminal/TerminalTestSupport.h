@@ -4,7 +4,6 @@
 #include "core/terminal/ANSITerminalEmulator.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -37,13 +36,12 @@ inline void feedBytewise(ANSITerminalEmulator& emulator, const std::string& byte
 
 // Every observable part of a snapshot except the revision, cell by cell.
 inline std::string describe(const TerminalSnapshot& s) {
-    std::string out = std::to_string(s.rows()) + "x" + std::to_string(s.cols()) + " cursor " +
-                      std::to_string(s.cursorRow()) + "," + std::to_string(s.cursorCol()) +
-                      (s.cursorVisible() ? " visible" : " hidden") +
-                      (s.isAlternateScreen() ? " alt" : "") +
-                      (s.applicationCursorKeys() ? " appkeys" : "") +
-                      (s.bracketedPasteMode() ? " paste" : "") + " title=" + s.windowTitle() +
-                      " scrollback=" + std::to_string(s.scrollback().size()) + "\n";
+    std::string out =
+        std::to_string(s.rows()) + "x" + std::to_string(s.cols()) + " cursor " +
+        std::to_string(s.cursorRow()) + "," + std::to_string(s.cursorCol()) +
+        (s.cursorVisible() ? " visible" : " hidden") + (s.isAlternateScreen() ? " alt" : "") +
+        (s.applicationCursorKeys() ? " appkeys" : "") + (s.bracketedPasteMode() ? " paste" : "") +
+        " title=" + s.windowTitle() + " scrollback=" + std::to_string(s.scrollback().size()) + "\n";
     for (int i = 0; i < s.totalLineCount(); ++i) {
         const TerminalRow& row = s.line(i);
         out += std::to_string(row.size()) + "|";

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <unordered_set>
 
 namespace vornterm {
@@ -107,13 +106,27 @@ TEST(TerminalCellAttributes, equalityAndHashCoverAllFields) {
     for (int field = 0; field < 7; ++field) {
         TerminalCellAttributes changed = base;
         switch (field) {
-        case 0: changed.fg = TerminalColor::ansi16(0); break;
-        case 1: changed.bg = TerminalColor::ansi16(0); break;
-        case 2: changed.bold = true; break;
-        case 3: changed.dim = true; break;
-        case 4: changed.italic = true; break;
-        case 5: changed.underline = true; break;
-        default: changed.inverse = true; break;
+        case 0:
+            changed.fg = TerminalColor::ansi16(0);
+            break;
+        case 1:
+            changed.bg = TerminalColor::ansi16(0);
+            break;
+        case 2:
+            changed.bold = true;
+            break;
+        case 3:
+            changed.dim = true;
+            break;
+        case 4:
+            changed.italic = true;
+            break;
+        case 5:
+            changed.underline = true;
+            break;
+        default:
+            changed.inverse = true;
+            break;
         }
         EXPECT_NE(changed, base) << field;
         seen.insert(changed);
@@ -122,7 +135,8 @@ TEST(TerminalCellAttributes, equalityAndHashCoverAllFields) {
 }
 
 TEST(TerminalCell, blankPrimaryScalarAndConstructors) {
-    EXPECT_EQ(TerminalCell::blank(), TerminalCell(U' ', TerminalCellAttributes::defaultAttributes()));
+    EXPECT_EQ(TerminalCell::blank(),
+              TerminalCell(U' ', TerminalCellAttributes::defaultAttributes()));
     EXPECT_EQ(TerminalCell("", {}).primaryScalar(), U' ');
     EXPECT_EQ(TerminalCell(U'\u20AC', {}).character, "\u20AC");
     EXPECT_EQ(TerminalCell(U'\U0001F600', {}).primaryScalar(), U'\U0001F600');
