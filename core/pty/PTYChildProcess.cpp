@@ -1,6 +1,8 @@
 // posix_spawn of a session leader on a pseudo-terminal slave, with the child's environment.
 #include "core/pty/PTYChildProcess.h"
 
+#include "core/pty/PosixSpawnSetup.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,26 +20,6 @@ extern char** environ;
 namespace vornterm::detail {
 
 namespace {
-
-// Frees spawn attributes and file actions on every path out of spawnChildProcess.
-struct SpawnResources {
-    posix_spawnattr_t attributes{};
-    posix_spawn_file_actions_t actions{};
-    bool hasAttributes = false;
-    bool hasActions = false;
-
-    SpawnResources() = default;
-    SpawnResources(const SpawnResources&) = delete;
-    SpawnResources& operator=(const SpawnResources&) = delete;
-    ~SpawnResources() {
-        if (hasActions) {
-            posix_spawn_file_actions_destroy(&actions);
-        }
-        if (hasAttributes) {
-            posix_spawnattr_destroy(&attributes);
-        }
-    }
-};
 
 bool isExistingPath(const std::string& path) {
     struct stat info {};
@@ -72,30 +54,12 @@ buildEnvironment(const std::map<std::string, std::string>& overrides,
 }
 
 SpawnResult spawnChildProcess(const PTYLaunchSpec& spec, const std::string& slavePath) {
-    SpawnResources resources;
-    if (int rc = posix_spawnattr_init(&resources.attributes); rc != 0) {
-        return SpawnResult{-1, rc};
-    }
-    resources.hasAttributes = true;
-    if (int rc = posix_spawn_file_actions_init(&resources.actions); rc != 0) {
-        return SpawnResult{-1, rc};
-    }
-    resources.hasActions = true;
-
-    // A new session (its process group id is the pid). The child also starts with no blocked
-    // signals and default dispositions, whatever the spawning thread has blocked or ignored.
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&resources.attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&resources.attributes, &allSignals);
-    short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (int rc = posix_spawnattr_setflags(&resources.attributes, flags); rc != 0) {
+    PosixSpawnSetup setup;
+    if (int rc = setup.prepareNewSession(); rc != 0) {
         return SpawnResult{-1, rc};
     }
 
-    posix_spawn_file_actions_t* actions = &resources.actions;
+    posix_spawn_file_actions_t* actions = setup.actions();
     if (spec.workingDirectory && !spec.workingDirectory->empty() &&
         isExistingPath(*spec.workingDirectory)) {
         if (int rc = posix_spawn_file_actions_addchdir_np(actions, spec.workingDirectory->c_str());
@@ -139,7 +103,7 @@ SpawnResult spawnChildProcess(const PTYLaunchSpec& spec, const std::string& slav
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, spec.executablePath.c_str(), actions, &resources.attributes,
+    int rc = posix_spawn(&pid, spec.executablePath.c_str(), actions, setup.attributes(),
                          argv.data(), envp.data());
     if (rc != 0) {
         return SpawnResult{-1, rc};

@@ -3,6 +3,7 @@
 
 #include "core/pty/PTYChildProcess.h"
 #include "core/pty/PTYSerialQueue.h"
+#include "core/pty/PosixSpawnSetup.h"
 
 #include <algorithm>
 #include <array>
@@ -281,7 +282,7 @@ int PTYSessionController::installSourcesLocked() {
     armReadSourceLocked();
 
     ++m_sources->processGeneration;
-    int pidDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, m_childPID, 0));
+    int pidDescriptor = detail::openPidDescriptor(m_childPID);
     if (pidDescriptor >= 0) {
         try {
             m_sources->process.emplace(m_sources->context, pidDescriptor);

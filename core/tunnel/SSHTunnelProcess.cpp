@@ -2,6 +2,7 @@
 // reaping.
 #include "core/tunnel/SSHTunnelProcess.h"
 
+#include "core/pty/PosixSpawnSetup.h"
 #include "core/tunnel/SSHTunnelWorkItem.h"
 
 #include <cerrno>
@@ -19,38 +20,23 @@ namespace vornterm::detail {
 
 namespace {
 
-// Frees spawn attributes and file actions, and closes pipe ends, on every path out of spawn.
-struct SpawnResources {
-    posix_spawnattr_t attributes{};
-    posix_spawn_file_actions_t actions{};
-    bool hasAttributes = false;
-    bool hasActions = false;
-    int pipeRead = -1;
-    int pipeWrite = -1;
+// Closes the pipe ends that have not been handed on, on every path out of spawn.
+struct PipeEnds {
+    int read = -1;
+    int write = -1;
 
-    SpawnResources() = default;
-    SpawnResources(const SpawnResources&) = delete;
-    SpawnResources& operator=(const SpawnResources&) = delete;
-    ~SpawnResources() {
-        if (hasActions) {
-            posix_spawn_file_actions_destroy(&actions);
+    PipeEnds() = default;
+    PipeEnds(const PipeEnds&) = delete;
+    PipeEnds& operator=(const PipeEnds&) = delete;
+    ~PipeEnds() {
+        if (read >= 0) {
+            ::close(read);
         }
-        if (hasAttributes) {
-            posix_spawnattr_destroy(&attributes);
-        }
-        if (pipeRead >= 0) {
-            ::close(pipeRead);
-        }
-        if (pipeWrite >= 0) {
-            ::close(pipeWrite);
+        if (write >= 0) {
+            ::close(write);
         }
     }
 };
-
-// glibc 2.36's <sys/pidfd.h> is not usable from C++ (no extern "C"): call the kernel directly.
-int openPidDescriptor(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
 
 int sendSignalThroughPidDescriptor(int pidDescriptor, int signalNumber) {
     return static_cast<int>(
@@ -62,49 +48,33 @@ int sendSignalThroughPidDescriptor(int pidDescriptor, int signalNumber) {
 std::variant<SSHTunnelProcess::Launched, int>
 SSHTunnelProcess::spawn(const std::string& executablePath,
                         const std::vector<std::string>& arguments) {
-    SpawnResources resources;
+    PipeEnds pipeEnds;
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return errno;
     }
-    resources.pipeRead = fds[0];
-    resources.pipeWrite = fds[1];
+    pipeEnds.read = fds[0];
+    pipeEnds.write = fds[1];
     // Only our end is non-blocking; the client writes its error output in the ordinary way.
-    int readFlags = ::fcntl(resources.pipeRead, F_GETFL);
-    if (readFlags < 0 || ::fcntl(resources.pipeRead, F_SETFL, readFlags | O_NONBLOCK) != 0) {
+    int readFlags = ::fcntl(pipeEnds.read, F_GETFL);
+    if (readFlags < 0 || ::fcntl(pipeEnds.read, F_SETFL, readFlags | O_NONBLOCK) != 0) {
         return errno;
     }
 
-    if (int rc = posix_spawnattr_init(&resources.attributes); rc != 0) {
-        return rc;
-    }
-    resources.hasAttributes = true;
-    if (int rc = posix_spawn_file_actions_init(&resources.actions); rc != 0) {
-        return rc;
-    }
-    resources.hasActions = true;
-
-    // A session of its own (no controlling terminal, no job-control signals from ours), and no
-    // blocked or ignored signals inherited from whichever thread starts it.
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&resources.attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&resources.attributes, &allSignals);
-    short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (int rc = posix_spawnattr_setflags(&resources.attributes, flags); rc != 0) {
+    // A session of its own: no controlling terminal and no job-control signals from ours.
+    PosixSpawnSetup setup;
+    if (int rc = setup.prepareNewSession(); rc != 0) {
         return rc;
     }
 
-    posix_spawn_file_actions_t* actions = &resources.actions;
+    posix_spawn_file_actions_t* actions = setup.actions();
     if (int rc = posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0); rc != 0) {
         return rc;
     }
     if (int rc = posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0); rc != 0) {
         return rc;
     }
-    if (int rc = posix_spawn_file_actions_adddup2(actions, resources.pipeWrite, 2); rc != 0) {
+    if (int rc = posix_spawn_file_actions_adddup2(actions, pipeEnds.write, 2); rc != 0) {
         return rc;
     }
     // Only 0, 1 and 2 survive into the client.
@@ -121,8 +91,8 @@ SSHTunnelProcess::spawn(const std::string& executablePath,
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    if (int rc = posix_spawn(&pid, executablePath.c_str(), actions, &resources.attributes,
-                             argv.data(), environ);
+    if (int rc = posix_spawn(&pid, executablePath.c_str(), actions, setup.attributes(), argv.data(),
+                             environ);
         rc != 0) {
         return rc;
     }
@@ -143,9 +113,9 @@ SSHTunnelProcess::spawn(const std::string& executablePath,
 
     Launched launched;
     launched.process = std::make_shared<SSHTunnelProcess>(PrivateTag{}, pid, pidDescriptor);
-    launched.stderrReadDescriptor = resources.pipeRead;
+    launched.stderrReadDescriptor = pipeEnds.read;
     launched.watchDescriptor = watchDescriptor;
-    resources.pipeRead = -1;
+    pipeEnds.read = -1;
     return launched;
 }
 
