@@ -1,8 +1,7 @@
 // Reading the parts of a freedesktop desktop entry that launching needs.
 #include "kit/bus/VornDesktopEntry.h"
 
-#include <fstream>
-#include <sstream>
+#include "kit/bus/VornAtomicFile.h"
 
 namespace vornkit {
 
@@ -93,16 +92,11 @@ std::optional<VornDesktopEntry> VornDesktopEntry::parse(std::string_view text) {
 }
 
 std::optional<VornDesktopEntry> VornDesktopEntry::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const auto contents = readWholeFile(file);
+    if (!contents) {
         return std::nullopt;
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return parse(contents.str());
+    return parse(*contents);
 }
 
 std::optional<std::vector<std::string>> VornDesktopEntry::splitExec(std::string_view exec) {
