@@ -32,7 +32,7 @@ struct SSHTunnelRule {
 
     // The rule check; the first failure wins. Nothing means the rule is usable.
     std::optional<SSHValidationError> validate() const;
-    // The check, then the flag and its specification, e.g. {"-L", "127.0.0.1:8080:db:5432"}.
+    // The check, then the flag and its forward argument, e.g. {"-L", "127.0.0.1:8080:db:5432"}.
     SSHResult<std::vector<std::string>> forwardFlagArguments() const;
     // "127.0.0.1:5432 → db:5432", "db:80 ← 0.0.0.0:8080" or "SOCKS5 127.0.0.1:1080".
     std::string displaySpec() const;
