@@ -6,7 +6,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test ctest fuzz bench format
+.PHONY: deps configure build test ctest fuzz bench format run
 
 deps:
 	./scripts/install-deps.sh
@@ -32,3 +32,13 @@ bench: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Builds and starts VornTerm; without a display it runs under Xvfb (useful for smoke tests).
+run: configure
+	cmake --build $(BUILD_DIR) --target vornterm -j $(JOBS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./$(BUILD_DIR)/app/vornterm; \
+	else \
+	  echo "No display found: starting VornTerm under Xvfb (xvfb-run -a); stop it with Ctrl+C."; \
+	  xvfb-run -a -s '-screen 0 1280x800x24' ./$(BUILD_DIR)/app/vornterm; \
+	fi

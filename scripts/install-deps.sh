@@ -12,6 +12,7 @@ packages=(
   libsecret-1-dev libx11-dev libxcb1-dev qt6-base-dev fonts-dejavu-core
   # the terminals the benchmarks measure against
   libvterm-dev libtsm-dev
+  stterm xterm
   # real peers for the tests
   openssh-server openssh-client socat iproute2 dbus python3-dbus
   libsecret-tools gnome-keyring

@@ -240,8 +240,9 @@ void TermStudioViewModel::splitActiveTab(TerminalSplitMode mode) {
         return;
     }
     auto spec = localShellSpec();
-    auto pane = makePane(lastPathComponent(spec.executablePath), std::move(spec), std::nullopt,
-                         std::nullopt);
+    // Read the title before the launch spec is moved: argument evaluation order is unspecified.
+    std::string title = lastPathComponent(spec.executablePath);
+    auto pane = makePane(std::move(title), std::move(spec), std::nullopt, std::nullopt);
     tab.secondaryPane = pane;
     tab.splitMode = mode;
     notify(Field::tabs);

@@ -80,7 +80,7 @@ TerminalRow& ANSITerminalEmulator::mutableRow(int row) {
     TerminalRowPointer& pointer = mutableGrid()[slot(row)];
     if (pointer.use_count() != 1) {
         // Shared with a snapshot, the saved primary screen or the blank row: copy on write.
-        pointer = m_pool.clone(*pointer);
+        pointer = pointer.get() == m_blankRow.get() ? m_pool.blank(m_cols) : m_pool.clone(*pointer);
     }
     return *pointer;
 }
@@ -88,11 +88,12 @@ TerminalRow& ANSITerminalEmulator::mutableRow(int row) {
 void ANSITerminalEmulator::setBlankRowWidth(int cols) {
     if (!m_blankRow || m_blankRow->size() != cols) {
         m_blankRow = std::make_shared<TerminalRow>(cols);
+        m_blankAlias = TerminalRowPointer(TerminalRowPointer(), m_blankRow.get());
     }
 }
 
 std::shared_ptr<TerminalRowList> ANSITerminalEmulator::blankGrid() const {
-    return std::make_shared<TerminalRowList>(std::size_t(m_rows), m_blankRow);
+    return std::make_shared<TerminalRowList>(std::size_t(m_rows), m_blankAlias);
 }
 
 TerminalCellAttributes ANSITerminalEmulator::eraseAttributes() const {
@@ -121,7 +122,7 @@ void ANSITerminalEmulator::eraseRow(int row) {
         TerminalRowPointer& pointer = mutableGrid()[slot(row)];
         if (pointer != m_blankRow) {
             discardRow(std::move(pointer));
-            pointer = m_blankRow;
+            pointer = m_blankAlias;
         }
         return;
     }
@@ -140,9 +141,13 @@ void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
 void ANSITerminalEmulator::recordIntoScrollback(TerminalRowPointer&& row) {
     if (row.use_count() == 1) {
         row->trimForStorage();
+    } else if (row.get() == m_blankRow.get()) {
+        row = m_blankRow; // the scrollback outlives the grid's non-owning blank entries
     }
     m_scrollback.push(std::move(row));
-    m_scrollback.trimTo(m_maxScrollback, m_pool);
+    if (m_scrollback.size() > m_maxScrollback) {
+        m_scrollback.trimTo(m_maxScrollback, m_pool);
+    }
 }
 
 // --- Printing ---
@@ -252,7 +257,7 @@ void ANSITerminalEmulator::scrollUp(int count, bool record) {
             } else {
                 discardRow(std::move(top));
             }
-            top = m_blankRow;
+            top = m_blankAlias;
             m_gridOrigin = m_gridOrigin + 1 == m_rows ? 0 : m_gridOrigin + 1;
         }
         return;
@@ -270,7 +275,7 @@ void ANSITerminalEmulator::scrollUp(int count, bool record) {
         }
     }
     std::move(top + k, bottom, top);
-    std::fill(bottom - k, bottom, m_blankRow);
+    std::fill(bottom - k, bottom, m_blankAlias);
 }
 
 void ANSITerminalEmulator::scrollDown(int count) {
@@ -282,7 +287,7 @@ void ANSITerminalEmulator::scrollDown(int count) {
             m_gridOrigin = m_gridOrigin == 0 ? m_rows - 1 : m_gridOrigin - 1;
             TerminalRowPointer& top = grid[slot(0)];
             discardRow(std::move(top));
-            top = m_blankRow;
+            top = m_blankAlias;
         }
         return;
     }
@@ -294,7 +299,7 @@ void ANSITerminalEmulator::scrollDown(int count) {
         discardRow(std::move(*it));
     }
     std::move_backward(top, bottom - k, bottom);
-    std::fill(top, top + k, m_blankRow);
+    std::fill(top, top + k, m_blankAlias);
 }
 
 // --- Cursor save and restore (ESC 7 / ESC 8, CSI s / CSI u) ---
@@ -392,7 +397,7 @@ std::vector<std::shared_ptr<const TerminalRow>> ANSITerminalEmulator::allLines()
         lines.push_back(m_scrollback.rowPointer(i));
     }
     for (int r = 0; r < m_rows; ++r) {
-        lines.push_back((*m_grid)[slot(r)]);
+        lines.push_back(owned((*m_grid)[slot(r)]));
     }
     return lines;
 }
@@ -413,6 +418,9 @@ bool ANSITerminalEmulator::checkInvariants(std::string* why) const {
     for (const TerminalRowPointer& row : *m_grid) {
         if (!row || row->size() != m_cols) {
             return fail("grid row does not have cols cells");
+        }
+        if (row.use_count() == 0 && row.get() != m_blankRow.get()) {
+            return fail("grid row points at a blank row nobody owns");
         }
     }
     if (m_cursorRow < 0 || m_cursorRow >= m_rows || m_cursorCol < 0 || m_cursorCol >= m_cols) {

@@ -87,6 +87,8 @@ private:
         TerminalCellAttributes attributes;
         int scrollTop = 0;
         int scrollBottom = 0;
+        // Keeps alive the blank row that `grid`'s blank entries point at.
+        TerminalRowPointer blankRow;
     };
 
     // Parser sink (ANSITerminalEmulator.cpp).
@@ -116,6 +118,10 @@ private:
     void scrollUp(int count, bool record);
     void scrollDown(int count);
     void recordIntoScrollback(TerminalRowPointer&& row);
+    // The grid's non-owning blank entries turned into owning pointers, for anything kept outside.
+    TerminalRowPointer owned(const TerminalRowPointer& row) const {
+        return row.get() == m_blankRow.get() ? m_blankRow : row;
+    }
     // Hands a row that left the grid to the pool (the shared blank row is never pooled).
     void discardRow(TerminalRowPointer&& row);
     void saveCursor();
@@ -166,6 +172,10 @@ private:
     std::optional<SavedPrimaryState> m_savedPrimary;
     // One shared row of `cols` blanks: blank grid rows point at it until something is written.
     TerminalRowPointer m_blankRow;
+    // The same row without ownership: the grid holds this, so that scrolling a blank line in
+    // and writing over it touch no reference count. Only the grid and saved grids hold it; what
+    // leaves them (scrollback, snapshot accessors) gets m_blankRow instead.
+    TerminalRowPointer m_blankAlias;
     detail::TerminalRowPool m_pool;
 };
 

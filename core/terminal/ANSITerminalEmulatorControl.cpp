@@ -259,7 +259,7 @@ void ANSITerminalEmulator::insertLines(int count) {
         discardRow(std::move(*it));
     }
     std::move_backward(at, bottom - k, bottom);
-    std::fill(at, at + k, m_blankRow);
+    std::fill(at, at + k, m_blankAlias);
     m_pendingWrap = false;
 }
 
@@ -277,7 +277,7 @@ void ANSITerminalEmulator::deleteLines(int count) {
         discardRow(std::move(*it));
     }
     std::move(at + k, bottom, at);
-    std::fill(bottom - k, bottom, m_blankRow);
+    std::fill(bottom - k, bottom, m_blankAlias);
     m_pendingWrap = false;
 }
 

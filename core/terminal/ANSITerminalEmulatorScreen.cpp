@@ -13,9 +13,9 @@ void ANSITerminalEmulator::enterAlternateScreen() {
         return;
     }
     normalizeGrid();
-    m_savedPrimary = SavedPrimaryState{m_grid,        m_cursorRow,         m_cursorCol,
-                                       m_pendingWrap, m_currentAttributes, m_scrollTop,
-                                       m_scrollBottom};
+    m_savedPrimary = SavedPrimaryState{m_grid,         m_cursorRow,         m_cursorCol,
+                                       m_pendingWrap,  m_currentAttributes, m_scrollTop,
+                                       m_scrollBottom, m_blankRow};
     m_isAlternateScreen = true;
     setGrid(blankGrid());
     m_pendingWrap = false;
@@ -44,6 +44,11 @@ void ANSITerminalEmulator::leaveAlternateScreen() {
     setGrid(std::move(saved.grid));
     TerminalRowList& grid = mutableGrid();
     for (TerminalRowPointer& row : grid) {
+        if (row.get() == saved.blankRow.get()) {
+            // Blank entries of the saved screen: the present blank row has the present width.
+            row = m_blankAlias;
+            continue;
+        }
         if (row->size() != m_cols) {
             if (row.use_count() != 1) {
                 row = m_pool.clone(*row);
@@ -57,7 +62,7 @@ void ANSITerminalEmulator::leaveAlternateScreen() {
         grid.erase(grid.begin());
     }
     while (int(grid.size()) < m_rows) {
-        grid.push_back(m_blankRow);
+        grid.push_back(m_blankAlias);
     }
     m_cursorRow = std::clamp(saved.cursorRow, 0, m_rows - 1);
     m_cursorCol = std::clamp(saved.cursorCol, 0, m_cols - 1);
@@ -76,12 +81,13 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
     normalizeGrid();
     TerminalRowList& grid = mutableGrid();
     if (cols != m_cols) {
+        // Held until the loop is done: the grid's blank entries do not own it.
         const TerminalRowPointer oldBlank = m_blankRow;
         setBlankRowWidth(cols);
         // No reflow: rows are cut or padded, never re-wrapped.
         for (TerminalRowPointer& row : grid) {
             if (row == oldBlank) {
-                row = m_blankRow;
+                row = m_blankAlias;
                 continue;
             }
             if (row.use_count() != 1) {
@@ -109,7 +115,7 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
         m_cursorRow = std::max(m_cursorRow - 1, 0);
     }
     while (int(grid.size()) < rows) {
-        grid.push_back(m_blankRow);
+        grid.push_back(m_blankAlias);
     }
     m_rows = rows;
     m_scrollTop = 0;

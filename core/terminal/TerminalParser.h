@@ -113,6 +113,14 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
                 i = j;
                 continue;
             }
+            if (m_state == State::ground && b != 0x1B) {
+                // CR, LF and the other C0 controls between printable runs.
+                if (b < 0x20) {
+                    sink.execute(b);
+                }
+                ++i; // DEL is ignored
+                continue;
+            }
             if (b == 0x1B && m_state == State::ground && i + 1 < n && p[i + 1] == 0x5B) {
                 // ESC [ in one step: the most common way into a control sequence.
                 m_csiLength = 0;

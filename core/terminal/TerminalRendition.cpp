@@ -138,11 +138,90 @@ void buildCodes(std::u32string_view text, CodeList& out) {
     }
 }
 
+// The colour forms of a colon piece whose sub-pieces were all plain digits or empty (absent);
+// the same readings as appendColonColour.
+bool appendColonColourFast(const std::array<std::int64_t, 6>& subs, unsigned present,
+                           std::size_t count, CodeList& out) {
+    const auto has = [present](std::size_t index) { return (present >> index & 1u) != 0; };
+    if (count <= 2 || !has(0) || (subs[0] != 38 && subs[0] != 48) || !has(1)) {
+        return false;
+    }
+    if (subs[1] == 2) {
+        const std::size_t red = count >= 6 ? 3 : count == 5 ? 2 : 0;
+        if (red == 0 || !has(red) || !has(red + 1) || !has(red + 2)) {
+            return false;
+        }
+        for (std::int64_t code :
+             {subs[0], std::int64_t(2), subs[red], subs[red + 1], subs[red + 2]}) {
+            out.push(code);
+        }
+        return true;
+    }
+    if (subs[1] == 5 && has(2)) {
+        for (std::int64_t code : {subs[0], std::int64_t(5), subs[2]}) {
+            out.push(code);
+        }
+        return true;
+    }
+    return false;
+}
+
+// One pass for the usual text: digits, ';' and ':' only, no number longer than 18 digits.
+// Returns false on anything else, leaving `out` for the general reader to start over.
+bool buildCodesFast(std::u32string_view text, CodeList& out) {
+    const char32_t* p = text.data();
+    const char32_t* const end = p + text.size();
+    while (true) {
+        std::array<std::int64_t, 6> subs;
+        unsigned present = 0;
+        std::size_t count = 0;
+        while (true) {
+            std::uint64_t value = 0;
+            std::size_t digits = 0;
+            for (; p != end && *p >= U'0' && *p <= U'9'; ++p) {
+                value = value * 10 + (*p - U'0');
+                ++digits;
+            }
+            if (digits > 18) {
+                return false;
+            }
+            if (count < subs.size()) {
+                subs[count] = std::int64_t(value);
+                present |= (digits > 0 ? 1u : 0u) << count;
+            }
+            ++count;
+            if (p == end || *p == U';') {
+                break;
+            }
+            if (*p != U':') {
+                return false;
+            }
+            ++p;
+        }
+        if (count == 1) {
+            out.push(subs[0]); // an empty piece reads as 0
+        } else if (!appendColonColourFast(subs, present, count, out)) {
+            out.push(0); // a colon piece that is not a colour
+        }
+        if (p == end) {
+            return true;
+        }
+        ++p;
+    }
+}
+
+void buildAnyCodes(std::u32string_view text, CodeList& out) {
+    if (!buildCodesFast(text, out)) {
+        out.size = 0;
+        buildCodes(text, out);
+    }
+}
+
 } // namespace
 
 std::vector<std::int64_t> renditionCodes(std::u32string_view text) {
     CodeList list;
-    buildCodes(text, list);
+    buildAnyCodes(text, list);
     return {list.codes.begin(), list.codes.begin() + std::ptrdiff_t(list.size)};
 }
 
@@ -157,7 +236,7 @@ void applyRenditionInPlace(std::u32string_view text, TerminalCellAttributes& a) 
         return;
     }
     CodeList list;
-    buildCodes(text, list);
+    buildAnyCodes(text, list);
     const std::int64_t* codes = list.codes.data();
     const std::size_t n = list.size;
     for (std::size_t i = 0; i < n; ++i) {

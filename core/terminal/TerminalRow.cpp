@@ -3,6 +3,7 @@
 #include "core/terminal/TerminalRow.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vornterm {
 namespace {
@@ -169,7 +170,18 @@ void TerminalRow::compactPalette() {
     if (m_palette.empty()) {
         return;
     }
-    std::vector<std::uint32_t> remap(m_palette.size() + 1, 0);
+    // Rows retired with many renditions compact here: keep the usual palette sizes off the heap.
+    std::array<std::uint32_t, 256> small;
+    std::vector<std::uint32_t> large;
+    const std::size_t slots = m_palette.size() + 1;
+    std::span<std::uint32_t> remap;
+    if (slots <= small.size()) {
+        remap = std::span(small.data(), slots);
+    } else {
+        large.resize(slots);
+        remap = large;
+    }
+    std::fill(remap.begin(), remap.end(), 0u);
     for (int i = 0; i < m_stored; ++i) {
         const std::uint32_t slot = m_cells[std::size_t(i)].slot();
         if (slot != 0 && slot < remap.size()) {

@@ -12,9 +12,14 @@ namespace vornterm::detail {
 
 class TerminalRowPool {
 public:
-    static constexpr std::size_t kMaxFreeRows = 2048;
+    // A 64 KiB block of bare line feeds retires up to 65 536 rows, all of which the next block
+    // needs again; rows a whole block left unused are given back (see harvest()).
+    static constexpr std::size_t kMaxFreeRows = 65536;
+    // Trimmed segments come back in bursts of a few thousand rows (see TerminalScrollback).
+    static constexpr std::size_t kSpareFreeRows = 4096;
     static constexpr std::size_t kMaxParkedRows = 512;
-    static constexpr std::size_t kMaxParkedSegments = 8;
+    static constexpr std::size_t kMaxParkedSegments =
+        kMaxFreeRows / TerminalScrollback::kSegmentRows;
 
     // A row nobody needs any more (it may still be shared with a snapshot).
     void retire(TerminalRowPointer&& row);
@@ -37,6 +42,7 @@ private:
     std::vector<TerminalRowPointer> m_free;
     std::vector<TerminalRowPointer> m_parkedRows;
     std::vector<std::shared_ptr<TerminalScrollback::Segment>> m_parkedSegments;
+    std::size_t m_lowWater = 0; // fewest free rows since the last harvest
     std::size_t m_nextEviction = 0;
     std::size_t m_nextSegmentEviction = 0;
 };

@@ -7,29 +7,58 @@
 
 namespace vornterm {
 
-TerminalScrollback::SegmentList& TerminalScrollback::mutableSegments() {
-    if (m_segments.use_count() != 1) {
-        m_segments = std::make_shared<SegmentList>(*m_segments);
+namespace {
+
+// Free slots a new table gets beyond the segments it takes over. Moving to a new table copies the
+// live segment pointers, so this spaces the copies out; but segments trimmed while snapshots share
+// the table reach the pool only once that table is gone, so it is kept small.
+constexpr int kSpareSegmentSlots = 8;
+
+} // namespace
+
+void TerminalScrollback::takeNewTable(int spare) {
+    const int live = m_end - m_first;
+    auto table = std::make_shared<SegmentList>(live + spare);
+    for (int i = 0; i < live; ++i) {
+        table->slots[std::size_t(i)] = m_segments->slots[std::size_t(m_first + i)];
     }
-    return *m_segments;
+    table->writer = this;
+    m_segments = std::move(table);
+    m_first = 0;
+    m_end = live;
+}
+
+void TerminalScrollback::appendSegment() {
+    if (!m_segments || m_end == m_segments->capacity) {
+        takeNewTable(kSpareSegmentSlots);
+    }
+    // Slots past m_end were never written, and no snapshot reads past its own end.
+    m_segments->slots[std::size_t(m_end++)] = std::make_shared<Segment>();
 }
 
 void TerminalScrollback::push(TerminalRowPointer row) {
-    SegmentList& segments = mutableSegments();
-    const int absolute = m_offset + m_size;
-    const auto segmentIndex = std::size_t(absolute / kSegmentRows);
-    if (segmentIndex == segments.size()) {
-        segments.push_back(std::make_shared<Segment>());
-    } else if (segments.back().use_count() != 1) {
-        // A snapshot holds the partly filled last segment: copy it so the snapshot's view of it
-        // never changes.
-        segments.back() = std::make_shared<Segment>(*segments.back());
+    if (m_segments && m_segments->writer != this) {
+        // A copy, or a scrollback moved since it made its table: another scrollback may append
+        // to the same table, so write only into a table and a last segment of its own.
+        takeNewTable(kSpareSegmentSlots);
+        if (m_end > m_first && (m_offset + m_size) % kSegmentRows != 0) {
+            auto& last = m_segments->slots[std::size_t(m_end - 1)];
+            last = std::make_shared<Segment>(*last);
+        }
     }
-    segments.back()->rows[std::size_t(absolute % kSegmentRows)] = std::move(row);
+    const int absolute = m_offset + m_size;
+    if (absolute / kSegmentRows == m_end - m_first) {
+        appendSegment();
+    }
+    // A snapshot may share the partly filled last segment: it only ever reads the slots below its
+    // own size, and each slot of a segment is written once, so filling the next slot in place
+    // leaves its view unchanged.
+    m_segments->slots[std::size_t(m_end - 1)]->rows[std::size_t(absolute % kSegmentRows)] =
+        std::move(row);
     ++m_size;
 }
 
-void TerminalScrollback::trimTo(int limit, detail::TerminalRowPool& pool) {
+void TerminalScrollback::trimSegments(int limit, detail::TerminalRowPool& pool) {
     limit = std::max(limit, 0);
     if (m_size <= limit) {
         return;
@@ -41,26 +70,29 @@ void TerminalScrollback::trimTo(int limit, detail::TerminalRowPool& pool) {
     const int drop = m_size - limit;
     m_offset += drop;
     m_size = limit;
-    const auto whole = std::size_t(m_offset / kSegmentRows);
+    const int whole = m_offset / kSegmentRows;
     if (whole > 0) {
-        SegmentList& segments = mutableSegments();
-        for (std::size_t i = 0; i < whole; ++i) {
-            pool.retire(std::move(segments[i]));
+        // A table nobody else holds gives its segments up; a shared one keeps them for its other
+        // holders, and the pool waits until they let go.
+        const bool sole = m_segments.use_count() == 1;
+        for (int i = m_first; i < m_first + whole; ++i) {
+            auto& slot = m_segments->slots[std::size_t(i)];
+            pool.retire(sole ? std::move(slot) : std::shared_ptr<Segment>(slot));
         }
-        segments.erase(segments.begin(), segments.begin() + std::ptrdiff_t(whole));
+        m_first += whole;
         m_offset %= kSegmentRows;
     }
 }
 
 void TerminalScrollback::clear(detail::TerminalRowPool& pool) {
-    if (m_segments.use_count() == 1) {
-        for (auto& segment : *m_segments) {
-            pool.retire(std::move(segment));
+    if (m_segments && m_segments.use_count() == 1) {
+        for (int i = m_first; i < m_end; ++i) {
+            pool.retire(std::move(m_segments->slots[std::size_t(i)]));
         }
-        m_segments->clear();
-    } else {
-        m_segments = std::make_shared<SegmentList>();
     }
+    m_segments.reset();
+    m_first = 0;
+    m_end = 0;
     m_offset = 0;
     m_size = 0;
 }
@@ -110,6 +142,10 @@ void TerminalRowPool::retire(std::shared_ptr<TerminalScrollback::Segment>&& segm
 }
 
 void TerminalRowPool::harvest() {
+    if (m_lowWater > kSpareFreeRows) {
+        // Rows the last block never reached for are surplus: free the oldest of them.
+        m_free.erase(m_free.begin(), m_free.begin() + std::ptrdiff_t(m_lowWater - kSpareFreeRows));
+    }
     if (!m_parkedSegments.empty()) {
         auto out = m_parkedSegments.begin();
         for (auto& segment : m_parkedSegments) {
@@ -145,6 +181,7 @@ void TerminalRowPool::harvest() {
         }
         m_parkedRows.erase(out, m_parkedRows.end());
     }
+    m_lowWater = m_free.size();
 }
 
 TerminalRowPointer TerminalRowPool::take() {
@@ -153,6 +190,7 @@ TerminalRowPointer TerminalRowPool::take() {
     }
     TerminalRowPointer row = std::move(m_free.back());
     m_free.pop_back();
+    m_lowWater = std::min(m_lowWater, m_free.size());
     // Warm up the rows handed out next: the object two ahead, the cells of the next one.
     const std::size_t left = m_free.size();
     if (left >= 3) {
@@ -178,6 +216,7 @@ TerminalRowPointer TerminalRowPool::blank(int cols) {
 
 void TerminalRowPool::clear() {
     m_free.clear();
+    m_lowWater = 0;
     m_parkedRows.clear();
     m_parkedSegments.clear();
 }

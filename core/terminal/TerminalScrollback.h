@@ -1,5 +1,10 @@
 // The bounded list of rows that left the top of the primary screen, stored in shared segments so
 // that a snapshot copies one pointer and trimming the oldest rows only moves an offset.
+//
+// Segments and the table listing them are only ever appended to, by one writer: a slot, once
+// written, never changes while anyone else can see it. So a snapshot shares both with the
+// emulator, which keeps writing past the snapshot's end, and nothing is copied per snapshot. Any
+// other copy that is pushed to first takes its own table and last segment.
 #pragma once
 
 #include "core/terminal/TerminalRow.h"
@@ -21,7 +26,15 @@ public:
     struct Segment {
         std::array<TerminalRowPointer, kSegmentRows> rows;
     };
-    using SegmentList = std::vector<std::shared_ptr<Segment>>;
+    // A fixed number of segment slots; the owners track which range they use.
+    struct SegmentList {
+        explicit SegmentList(int slotCount)
+            : slots(std::make_unique<std::shared_ptr<Segment>[]>(std::size_t(slotCount)))
+            , capacity(slotCount) {}
+        std::unique_ptr<std::shared_ptr<Segment>[]> slots;
+        int capacity;
+        const TerminalScrollback* writer = nullptr; // the one scrollback that may append
+    };
 
     int size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -32,18 +45,32 @@ public:
     void push(TerminalRowPointer row);
     // Removes the oldest rows until at most `limit` remain; whole segments that fall out go to the
     // pool, which reuses their rows once nobody else holds them.
-    void trimTo(int limit, detail::TerminalRowPool& pool);
+    void trimTo(int limit, detail::TerminalRowPool& pool) {
+        // A full scrollback trims one row per new line: usually that only moves the offset.
+        if (m_size > limit && limit > 0 && m_offset + (m_size - limit) < kSegmentRows) {
+            m_offset += m_size - limit;
+            m_size = limit;
+            return;
+        }
+        trimSegments(limit, pool);
+    }
     void clear(detail::TerminalRowPool& pool);
 
 private:
     const TerminalRowPointer& pointerAt(int index) const {
         const int absolute = m_offset + index;
-        return (*m_segments)[std::size_t(absolute / kSegmentRows)]
+        return m_segments->slots[std::size_t(m_first + absolute / kSegmentRows)]
             ->rows[std::size_t(absolute % kSegmentRows)];
     }
-    SegmentList& mutableSegments();
+    void trimSegments(int limit, detail::TerminalRowPool& pool);
+    // Moves the live segments to a new table this scrollback writes, with `spare` free slots.
+    void takeNewTable(int spare);
+    // Appends a fresh segment, moving to a new table when this one has no free slot left.
+    void appendSegment();
 
-    std::shared_ptr<SegmentList> m_segments = std::make_shared<SegmentList>();
+    std::shared_ptr<SegmentList> m_segments;
+    int m_first = 0;  // slot of the first segment in use
+    int m_end = 0;    // one past the slot of the last segment in use
     int m_offset = 0; // rows of the first segment already trimmed away
     int m_size = 0;
 };

@@ -14,15 +14,22 @@ namespace vornterm {
 class TerminalGridView {
 public:
     TerminalGridView() = default;
-    // `origin` is the slot of the top row: the emulator keeps its rows in a ring.
-    TerminalGridView(std::shared_ptr<const TerminalRowList> rows, int origin)
+    // `origin` is the slot of the top row: the emulator keeps its rows in a ring. `blankRow` owns
+    // the row that the list's non-owning blank entries point at.
+    TerminalGridView(std::shared_ptr<const TerminalRowList> rows, int origin,
+                     std::shared_ptr<const TerminalRow> blankRow = {})
         : m_rows(std::move(rows))
-        , m_origin(origin) {}
+        , m_origin(origin)
+        , m_blankRow(std::move(blankRow)) {}
     int size() const { return m_rows ? int(m_rows->size()) : 0; }
     const TerminalRow& operator[](int index) const { return *(*m_rows)[slot(index)]; }
     // Rows that did not change between two snapshots are the same object.
     std::shared_ptr<const TerminalRow> rowPointer(int index) const {
-        return (*m_rows)[slot(index)];
+        const TerminalRowPointer& row = (*m_rows)[slot(index)];
+        if (row.use_count() == 0 && m_blankRow) {
+            return m_blankRow; // a blank entry: hand out an owning pointer to the same row
+        }
+        return row;
     }
 
 private:
@@ -33,6 +40,7 @@ private:
 
     std::shared_ptr<const TerminalRowList> m_rows;
     int m_origin = 0;
+    std::shared_ptr<const TerminalRow> m_blankRow;
 };
 
 class TerminalSnapshot {
@@ -62,7 +70,9 @@ public:
     int rows() const { return m_fields.rows; }
     int cols() const { return m_fields.cols; }
     const TerminalScrollback& scrollback() const { return m_fields.scrollback; }
-    TerminalGridView grid() const { return TerminalGridView(m_fields.grid, m_fields.gridOrigin); }
+    TerminalGridView grid() const {
+        return TerminalGridView(m_fields.grid, m_fields.gridOrigin, m_fields.blankRow);
+    }
     int cursorRow() const { return m_fields.cursorRow; }
     int cursorCol() const { return m_fields.cursorCol; }
     bool cursorVisible() const { return m_fields.cursorVisible; }

@@ -33,6 +33,7 @@ TEST_F(WorkspaceTest, splittingAddsOneShellAndSwitchingTheArrangementStartsNone)
     const auto secondary = model.tabs()[0].secondaryPane;
     EXPECT_EQ(model.focusedPaneID(), secondary->id());
     EXPECT_EQ(model.tabs()[0].splitMode, TerminalSplitMode::horizontal);
+    EXPECT_EQ(secondary->displayTitle(), "sh");
 
     model.splitActiveTab(TerminalSplitMode::vertical);
     EXPECT_EQ(model.allOpenPanes().size(), 2u);

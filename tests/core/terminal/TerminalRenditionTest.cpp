@@ -85,6 +85,31 @@ TEST(TerminalRendition, colonFormsFlattenToCodes) {
     EXPECT_EQ(renditionCodes(u32(";")), (std::vector<std::int64_t>{0, 0}));
 }
 
+// Plain digit text takes a quicker reader than signs, long numbers and other characters: both
+// must read every piece the same way, also when the two kinds are mixed in one sequence.
+TEST(TerminalRendition, quickAndGeneralReadersAgree) {
+    const struct {
+        const char* text;
+        std::vector<std::int64_t> codes;
+    } cases[] = {
+        {"1;+2;3", {1, 2, 3}},
+        {"9223372036854775807;4", {9223372036854775807, 4}},
+        {"99999999999999999999;4", {0, 4}},
+        {"123456789012345678", {123456789012345678}},
+        {"38::5:1;1", {0, 1}},
+        {"38:5:;1", {0, 1}},
+        {"48:2:9:1:2:3:7:7", {48, 2, 1, 2, 3}},
+        {"48:2:1:2:3", {48, 2, 1, 2, 3}},
+        {"38:2:1:2:3;-1:5", {38, 2, 1, 2, 3, 0}},
+        {"1;;38;5;300", {1, 0, 38, 5, 300}},
+        {"1; 2", {1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(renditionCodes(u32(c.text)), c.codes);
+    }
+}
+
 TEST(TerminalRendition, printedCellsCarryTheRendition) {
     ANSITerminalEmulator emulator(3, 10, 0);
     emulator.feed("\x1b[7;31ma\x1b[1m\x1b[22mb\x1b[2m\x1b[22mc\x1b[4:3md");

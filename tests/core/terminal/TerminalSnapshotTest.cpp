@@ -50,6 +50,119 @@ TEST(TerminalSnapshot, unchangedRowsAreSharedBetweenSnapshots) {
     EXPECT_EQ(second.line(1).text(), "bc");
 }
 
+// Blank rows are shared without reference counting inside the emulator; whatever leaves it must
+// still own them after resizes, the alternate screen and the emulator itself are gone.
+TEST(TerminalSnapshot, blankRowsHandedOutOutliveTheEmulator) {
+    std::shared_ptr<const TerminalRow> fromView;
+    std::shared_ptr<const TerminalRow> fromLines;
+    TerminalSnapshot kept;
+    {
+        ANSITerminalEmulator emulator(4, 10, 100);
+        emulator.feed("a\r\n\r\n\r\nb\r\n\r\n"); // blank lines scroll into the scrollback
+        emulator.feed("\x1b[?1049h");
+        emulator.resize(5, 12);
+        emulator.feed("alt");
+        emulator.resize(3, 14);
+        emulator.feed("\x1b[?1049l\r\n\r\n\r\n");
+        std::string why;
+        EXPECT_TRUE(emulator.checkInvariants(&why)) << why;
+        kept = emulator.snapshot();
+        fromView = kept.grid().rowPointer(2);
+        fromLines = emulator.allLines().back();
+        emulator.resize(6, 20);
+        emulator.reset();
+    }
+    EXPECT_EQ(fromView->size(), 14);
+    EXPECT_EQ(fromView->text(), "");
+    EXPECT_EQ(fromLines->size(), 14);
+    ASSERT_EQ(kept.totalLineCount(), 8);
+    EXPECT_EQ(kept.line(0).text(), "a");
+    EXPECT_EQ(kept.line(1).text(), "");
+    EXPECT_EQ(kept.linePointer(1)->size(), 10);
+    EXPECT_EQ(kept.line(2).text(), "b");
+    for (int i = 0; i < kept.totalLineCount(); ++i) {
+        EXPECT_GE(kept.linePointer(i).use_count(), 1) << i;
+    }
+    kept = TerminalSnapshot();
+    EXPECT_EQ(fromView->text(), "");
+}
+
+// The scrollback keeps appending into segments and a segment table that earlier snapshots share,
+// and trims under them: every snapshot must keep exactly the lines it saw.
+TEST(TerminalSnapshot, manySnapshotsKeepTheirScrollbackWhileItIsTrimmedAndRecycled) {
+    ANSITerminalEmulator emulator(3, 12, 700);
+    struct Kept {
+        TerminalSnapshot snapshot;
+        std::vector<std::string> lines;
+    };
+    std::vector<Kept> kept;
+    int next = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::string block;
+        for (int i = 0; i < 97 + round * 7; ++i) {
+            block += "\r\nline" + std::to_string(next++);
+        }
+        emulator.feed(block);
+        if (round == 30) {
+            emulator.setMaxScrollback(300);
+        }
+        if (round % 3 == 0) {
+            Kept k{emulator.snapshot(), {}};
+            for (int i = 0; i < k.snapshot.totalLineCount(); ++i) {
+                k.lines.push_back(k.snapshot.line(i).text());
+            }
+            kept.push_back(std::move(k));
+        }
+        if (kept.size() > 6) {
+            kept.erase(kept.begin() + 1); // keep the oldest and the newest few
+        }
+    }
+    emulator.clearScrollbackAndScreen();
+    emulator.feed("after clear\r\n");
+    for (const Kept& k : kept) {
+        ASSERT_EQ(k.snapshot.totalLineCount(), int(k.lines.size()));
+        for (int i = 0; i < k.snapshot.totalLineCount(); ++i) {
+            ASSERT_EQ(k.snapshot.line(i).text(), k.lines[std::size_t(i)]) << i;
+        }
+    }
+    const TerminalSnapshot last = emulator.snapshot();
+    EXPECT_EQ(last.scrollback().size(), 0);
+    EXPECT_EQ(last.line(0).text(), "after clear");
+}
+
+// Snapshots share the scrollback's storage and the emulator appends to it in place; a copy that
+// is itself appended to must not write into what the original sees, nor the other way round.
+TEST(TerminalSnapshot, copiedScrollbacksAppendIndependently) {
+    detail::TerminalRowPool pool;
+    const auto row = [](const std::string& text) {
+        auto r = std::make_shared<TerminalRow>(10);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            r->set(int(i), PackedCell::make(char32_t(text[i]), 0));
+        }
+        return r;
+    };
+    TerminalScrollback original;
+    for (int i = 0; i < 300; ++i) {
+        original.push(row("a" + std::to_string(i)));
+    }
+    TerminalScrollback copy = original;
+    original.push(row("A"));
+    copy.push(row("B"));
+    TerminalScrollback moved = std::move(original);
+    moved.push(row("C"));
+    copy.push(row("D"));
+    moved.trimTo(5, pool);
+    ASSERT_EQ(copy.size(), 302);
+    EXPECT_EQ(copy[299].text(), "a299");
+    EXPECT_EQ(copy[300].text(), "B");
+    EXPECT_EQ(copy[301].text(), "D");
+    ASSERT_EQ(moved.size(), 5);
+    EXPECT_EQ(moved[2].text(), "a299");
+    EXPECT_EQ(moved[3].text(), "A");
+    EXPECT_EQ(moved[4].text(), "C");
+    EXPECT_EQ(copy[0].text(), "a0");
+}
+
 // Each operation runs after a snapshot of a well-filled emulator; the snapshot must not move.
 TEST(TerminalSnapshot, neverChangesWhateverTheEmulatorDoesNext) {
     using Operation = std::function<void(ANSITerminalEmulator&)>;

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# End-to-end flood: `cat` of a 32 MiB file (plain, SGR-coloured, UTF-8) in a VornTerm pane, in st
+# and in xterm on the same Xvfb display, timed from inside the shell until cat returns. Prints
+# MB/s for each and VornTerm's time against st's.
+#   bench/ui/flood-under-xvfb.sh build/app/vornterm
+set -euo pipefail
+
+vornterm=$(readlink -f "${1:?path to the vornterm executable}")
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s '-screen 0 1280x800x24' "$0" "$@"
+fi
+for tool in xdotool st xterm; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (stterm, xterm, xdotool)"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true' EXIT
+size=$((32 * 1024 * 1024))
+
+python3 - "$work" "$size" <<'PY'
+import sys, random
+work, size = sys.argv[1], int(sys.argv[2])
+random.seed(3)
+def fill(name, line):
+    with open(f"{work}/{name}", "w", encoding="utf-8") as f:
+        written = 0
+        i = 0
+        while written < size:
+            text = line(i) + "\n"
+            f.write(text)
+            written += len(text.encode("utf-8"))
+            i += 1
+fill("plain", lambda i: f"{i:08d} " + "the quick brown fox jumps over the lazy dog 0123456789 abcdef")
+fill("coloured", lambda i: "".join(f"\x1b[{31 + (i + k) % 7}m{w}\x1b[0m " for k, w in
+                                   enumerate("the quick brown fox jumps over lazy dog".split())))
+fill("utf8", lambda i: "Çalışkan öğrenciler şimşek gibi koşar — 日本語のテキスト ∑ ≠ ∞ " + str(i))
+PY
+
+cat > "$work/run.sh" <<'SH'
+#!/bin/sh
+start=$(date +%s%N)
+cat "$1"
+end=$(date +%s%N)
+echo $(( (end - start) / 1000000 )) > "$1.$2.ms"
+SH
+
+wait_for() { # file, seconds
+  local i=0
+  while [ ! -s "$1" ] && [ $i -lt $(($2 * 10)) ]; do sleep 0.1; i=$((i + 1)); done
+  [ -s "$1" ]
+}
+
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/rt" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+"$vornterm" >"$work/vornterm.log" 2>&1 &
+app=$!
+xdotool search --sync --name '^VornTerm$' windowfocus >/dev/null
+sleep 1.5
+for kind in plain coloured utf8; do
+  xdotool type --delay 5 "sh $work/run.sh $work/$kind vornterm"
+  xdotool key Return
+  wait_for "$work/$kind.vornterm.ms" 300 || { echo "vornterm: $kind timed out"; exit 1; }
+  xdotool type --delay 5 "clear"
+  xdotool key Return
+  sleep 0.5
+done
+kill "$app"; wait "$app" 2>/dev/null || true; app=
+
+for kind in plain coloured utf8; do
+  st -g 100x28 -e sh "$work/run.sh" "$work/$kind" st
+  xterm -geometry 100x28 -e sh "$work/run.sh" "$work/$kind" xterm
+done
+
+mbps() { awk -v b="$size" -v ms="$1" 'BEGIN { printf "%.1f", (b / 1048576) / (ms / 1000) }'; }
+for kind in plain coloured utf8; do
+  v=$(cat "$work/$kind.vornterm.ms"); s=$(cat "$work/$kind.st.ms"); x=$(cat "$work/$kind.xterm.ms")
+  printf '%-8s vornterm %6d ms (%s MB/s)  st %6d ms (%s MB/s)  xterm %6d ms (%s MB/s)  vornterm/st %.2f\n' \
+    "$kind" "$v" "$(mbps "$v")" "$s" "$(mbps "$s")" "$x" "$(mbps "$x")" \
+    "$(awk -v a="$v" -v b="$s" 'BEGIN { print a / b }')"
+done

@@ -1,0 +1,217 @@
+// The canvas's input half: keys through the widget, shortcuts, paste, copy, word selection,
+// scrolling and grid-size reports.
+#include "tests/app/ui/CanvasTestSupport.h"
+
+#include <QClipboard>
+#include <QWheelEvent>
+
+namespace vornterm::testing {
+namespace {
+
+using Canvas = CanvasFixture;
+
+TEST_F(Canvas, KeysBecomeInputAndFollowApplicationCursorMode) {
+    showFocused();
+    key(Qt::Key_Up);
+    feed("\x1b[?1h");
+    key(Qt::Key_Up);
+    key(Qt::Key_Tab, Qt::NoModifier, "\t");
+    key(Qt::Key_Shift, Qt::ShiftModifier); // a bare modifier press produces nothing
+    EXPECT_EQ(m_inputs, (std::vector<std::string>{"\x1b[A", "\x1bOA", "\t"}));
+}
+
+TEST_F(Canvas, CtrlShiftShortcutsAreHandledByTheCanvas) {
+    showFocused();
+    const auto command = Qt::ControlModifier | Qt::ShiftModifier;
+    key(Qt::Key_Plus, command);
+    key(Qt::Key_Minus, command);
+    key(Qt::Key_0, command);
+    key(Qt::Key_K, command);
+    EXPECT_EQ(m_zooms, (std::vector<double>{1.0, -1.0}));
+    EXPECT_EQ(m_resetZoomCalls, 1);
+    EXPECT_EQ(m_clearCalls, 1);
+    EXPECT_TRUE(m_inputs.empty());
+}
+
+TEST_F(Canvas, PasteConvertsLineEndsAndBracketsWhenAsked) {
+    EXPECT_EQ(TerminalCanvasWidget::pastePayload("a\r\nb\nc", false), "a\rb\rc");
+    EXPECT_EQ(TerminalCanvasWidget::pastePayload("a\r\nb\nc", true), "\x1b[200~a\rb\rc\x1b[201~");
+    EXPECT_EQ(TerminalCanvasWidget::pastePayload("\r\r\n\n", false), "\r\r\r");
+    EXPECT_EQ(TerminalCanvasWidget::pastePayload(QString::fromUtf8("ünï\ncode"), false),
+              "ünï\rcode");
+
+    showFocused();
+    const auto paste = [this] { key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); };
+    QGuiApplication::clipboard()->setText("a\r\nb\nc");
+    paste();
+    feed("\x1b[?2004h");
+    paste();
+    QGuiApplication::clipboard()->clear();
+    paste(); // an empty clipboard sends nothing
+    EXPECT_EQ(m_inputs, (std::vector<std::string>{"a\rb\rc", "\x1b[200~a\rb\rc\x1b[201~"}));
+}
+
+TEST_F(Canvas, HugeAndBinaryPasteArrivesInOnePiece) {
+    showFocused();
+    QString text(4 * 1024 * 1024, QLatin1Char('x'));
+    text[10] = QChar(0);
+    text[11] = QChar(0x1b);
+    QGuiApplication::clipboard()->setText(text);
+    key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(m_inputs.size(), 1u);
+    EXPECT_EQ(m_inputs[0].size(), std::size_t(4 * 1024 * 1024));
+}
+
+TEST_F(Canvas, CopiesATwoLineSelectionWithoutTrailingSpaces) {
+    showFocused();
+    feed("hello world   \r\nsecond line");
+    QGuiApplication::clipboard()->setText("before");
+    // Nothing selected: the shortcut is not consumed and the clipboard stays.
+    EXPECT_FALSE(m_canvas.copySelectionToClipboard());
+
+    const int first = m_canvas.snapshot().scrollback().size();
+    mouse(QEvent::MouseButtonPress, cellCentre(0, 6));
+    EXPECT_FALSE(m_canvas.selection().has_value()); // a click alone selects nothing
+    mouse(QEvent::MouseMove, cellCentre(1, 5));
+    const auto selection = m_canvas.selection();
+    ASSERT_TRUE(selection.has_value());
+    EXPECT_EQ(selection->first.lineIndex, first);
+    EXPECT_EQ(selection->second.col, 5);
+
+    key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "world\nsecond");
+    EXPECT_TRUE(m_canvas.selection().has_value()); // copying keeps the selection
+
+    // Dragging backwards orders the ends; trailing spaces of the first line are dropped.
+    mouse(QEvent::MouseButtonPress, cellCentre(1, 2));
+    mouse(QEvent::MouseMove, cellCentre(0, 8));
+    ASSERT_TRUE(m_canvas.copySelectionToClipboard());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "rld\nsec");
+
+    key(Qt::Key_A, Qt::NoModifier, "a"); // a key that produces input clears the selection
+    EXPECT_FALSE(m_canvas.selection().has_value());
+}
+
+TEST_F(Canvas, DoubleClickSelectsTheWord) {
+    showFocused();
+    feed("alpha beta\tgamma  delta");
+    mouse(QEvent::MouseButtonDblClick, cellCentre(0, 7));
+    ASSERT_TRUE(m_canvas.copySelectionToClipboard());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "beta");
+    EXPECT_EQ(m_focusCalls >= 1, true);
+
+    // A single space between two words joins them with the space.
+    mouse(QEvent::MouseButtonDblClick, cellCentre(0, 5));
+    ASSERT_TRUE(m_canvas.copySelectionToClipboard());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha beta");
+
+    // A column outside the row keeps the previous selection.
+    const int line = m_canvas.snapshot().scrollback().size();
+    m_canvas.selectWord(line, 500);
+    ASSERT_TRUE(m_canvas.copySelectionToClipboard());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha beta");
+}
+
+TEST_F(Canvas, ShiftPageUpScrollsBackAPageAndInputReturnsToTheBottom) {
+    showFocused();
+    fillScrollback(100);
+    ASSERT_EQ(m_canvas.snapshot().scrollback().size(), 100);
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 22);
+    for (int i = 0; i < 5; ++i) {
+        key(Qt::Key_PageUp, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 100);
+    key(Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 78);
+    EXPECT_TRUE(m_inputs.empty());
+
+    // New output keeps the view on the same text; fewer scrollback rows clamp the offset.
+    feed("more\r\n");
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 78);
+
+    key(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+
+    // On the alternate screen the application gets the key.
+    feed("\x1b[?1049h");
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+    EXPECT_EQ(m_inputs.back(), "\x1b[5~");
+}
+
+TEST_F(Canvas, WheelScrollsThePrimaryScreenOnly) {
+    showFocused();
+    fillScrollback(100);
+    const auto wheel = [this](QPoint pixels, QPoint angle) {
+        QWheelEvent event(cellCentre(3, 3), m_canvas.mapToGlobal(cellCentre(3, 3)), pixels, angle,
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&m_canvas, &event);
+    };
+    wheel({}, {0, 120});
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 3);
+    wheel({}, {0, -240});
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+    wheel({}, {0, -120}); // never below the bottom
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+    const double step = std::max(m_canvas.cellHeight() * 0.6, 6.0);
+    wheel({0, int(step * 4 + 1)}, {0, 1}); // a touchpad's precise delta
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 4);
+
+    feed("\x1b[?1049h");
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0); // the alternate screen resets the offset
+    wheel({}, {0, 120});
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+    EXPECT_TRUE(m_inputs.empty()); // never turned into keys
+}
+
+TEST_F(Canvas, ReportsTheGridSizeOnlyWhenItChanges) {
+    EXPECT_EQ(TerminalCanvasWidget::gridSizeFor(800, 600, 8.4, 17), std::pair(34, 92));
+    EXPECT_EQ(TerminalCanvasWidget::gridSizeFor(40, 600, 8.4, 17), std::nullopt);
+    EXPECT_EQ(TerminalCanvasWidget::gridSizeFor(600, 40, 8.4, 17), std::nullopt);
+    EXPECT_EQ(TerminalCanvasWidget::gridSizeFor(60, 50, 8.4, 17), std::pair(2, 10));
+
+    showFocused();
+    const auto expected =
+        TerminalCanvasWidget::gridSizeFor(800, 600, m_canvas.cellWidth(), m_canvas.cellHeight());
+    ASSERT_FALSE(m_resizes.empty());
+    EXPECT_EQ(m_resizes.back(), *expected);
+    const std::size_t reports = m_resizes.size();
+    m_canvas.resize(801, 601);
+    EXPECT_EQ(m_resizes.size(), reports);
+    m_canvas.resize(40, 300);
+    EXPECT_EQ(m_resizes.size(), reports);
+    m_canvas.resize(400, 300);
+    EXPECT_EQ(m_resizes.size(), reports + 1);
+
+    // Another pane forces the next report even for the same size.
+    m_paneID = TermUUID::generate();
+    apply();
+    m_canvas.resize(400, 301);
+    EXPECT_EQ(m_resizes.size(), reports + 2);
+
+    // A font change under 0.05 point changes nothing; a whole point rebuilds and reports.
+    const double width = m_canvas.cellWidth();
+    m_fontSize = 13.04;
+    apply();
+    EXPECT_EQ(m_canvas.cellWidth(), width);
+    m_fontSize = 20;
+    apply();
+    EXPECT_GT(m_canvas.cellWidth(), width);
+    EXPECT_EQ(m_resizes.size(), reports + 3);
+}
+
+TEST_F(Canvas, ActiveSearchHitIsCentred) {
+    // 1000 lines of history on 24 rows: hit on line 200 puts line 188 at the top.
+    fillScrollback(976);
+    ASSERT_EQ(m_canvas.snapshot().totalLineCount(), 1000);
+    for (int i = 0; i < 5; ++i) {
+        m_matches.push_back(TerminalSearchMatch{i == 3 ? 200 : i * 10, 0, 4, "line"});
+    }
+    m_activeMatch = 3;
+    apply();
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), (1000 - 24) - 188);
+}
+
+} // namespace
+} // namespace vornterm::testing
