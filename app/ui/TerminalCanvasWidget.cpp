@@ -56,8 +56,8 @@ char32_t displayScalar(char32_t scalar) {
 
 TerminalCanvasWidget::TerminalCanvasWidget(QWidget* parent)
     : QWidget(parent)
-    , m_paneID(TermUUID::generate())
     , m_snapshot(ANSITerminalEmulator(28, 100, 5000).snapshot()) {
+    m_view.paneID = TermUUID::generate();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setMouseTracking(false);
@@ -85,7 +85,7 @@ QFont TerminalCanvasWidget::regularFontFor(double fontSize) {
 }
 
 void TerminalCanvasWidget::rebuildFonts() {
-    m_regularFont = regularFontFor(m_fontSize);
+    m_regularFont = regularFontFor(m_view.fontSize);
     m_boldFont = derived(m_regularFont, true, false);
     m_italicFont = derived(m_regularFont, false, true);
     m_boldItalicFont = derived(m_boldFont, false, true);
@@ -105,16 +105,16 @@ void TerminalCanvasWidget::rebuildFonts() {
 }
 
 void TerminalCanvasWidget::apply(const TerminalCanvasView& view) {
-    m_callbacks.onInput = view.onInput;
-    m_callbacks.onResize = view.onResize;
-    m_callbacks.onFocus = view.onFocus;
-    m_callbacks.onClear = view.onClear;
-    m_callbacks.onZoom = view.onZoom;
-    m_callbacks.onResetZoom = view.onResetZoom;
+    m_view.onInput = view.onInput;
+    m_view.onResize = view.onResize;
+    m_view.onFocus = view.onFocus;
+    m_view.onClear = view.onClear;
+    m_view.onZoom = view.onZoom;
+    m_view.onResetZoom = view.onResetZoom;
 
     bool changed = false;
-    if (view.paneID != m_paneID) {
-        m_paneID = view.paneID;
+    if (view.paneID != m_view.paneID) {
+        m_view.paneID = view.paneID;
         m_scrollOffsetLines = 0;
         m_selectionStart.reset();
         m_selectionEnd.reset();
@@ -122,29 +122,30 @@ void TerminalCanvasWidget::apply(const TerminalCanvasView& view) {
         m_lastReportedCols = 0;
         changed = true;
     }
-    if (std::abs(view.fontSize - m_fontSize) > kFontSizeTolerance) {
-        m_fontSize = view.fontSize;
+    if (std::abs(view.fontSize - m_view.fontSize) > kFontSizeTolerance) {
+        m_view.fontSize = view.fontSize;
         rebuildFonts();
         reportResizeIfNeeded();
         changed = true;
     }
-    if (view.cursorStyle != m_cursorStyle || view.isBroadcastActive != m_isBroadcastActive) {
-        m_cursorStyle = view.cursorStyle;
-        m_isBroadcastActive = view.isBroadcastActive;
+    if (view.cursorStyle != m_view.cursorStyle ||
+        view.isBroadcastActive != m_view.isBroadcastActive) {
+        m_view.cursorStyle = view.cursorStyle;
+        m_view.isBroadcastActive = view.isBroadcastActive;
         changed = true;
     }
-    if (view.isFocused != m_isPaneFocused) {
-        m_isPaneFocused = view.isFocused;
+    if (view.isFocused != m_view.isFocused) {
+        m_view.isFocused = view.isFocused;
         changed = true;
-        if (m_isPaneFocused && isVisible() && !hasFocus() &&
+        if (m_view.isFocused && isVisible() && !hasFocus() &&
             !isTextEditor(QApplication::focusWidget())) {
             setFocus(Qt::OtherFocusReason);
         }
     }
-    if (view.searchMatches != m_searchMatches ||
-        view.activeSearchMatchIndex != m_activeSearchMatchIndex) {
-        m_searchMatches = view.searchMatches;
-        m_activeSearchMatchIndex = view.activeSearchMatchIndex;
+    if (view.searchMatches != m_view.searchMatches ||
+        view.activeSearchMatchIndex != m_view.activeSearchMatchIndex) {
+        m_view.searchMatches = view.searchMatches;
+        m_view.activeSearchMatchIndex = view.activeSearchMatchIndex;
         scrollToActiveSearchMatchIfNeeded();
         changed = true;
     }
@@ -161,11 +162,11 @@ void TerminalCanvasWidget::apply(const TerminalCanvasView& view) {
 }
 
 void TerminalCanvasWidget::scrollToActiveSearchMatchIfNeeded() {
-    const int count = int(m_searchMatches.size());
-    if (count == 0 || m_activeSearchMatchIndex < 0 || m_activeSearchMatchIndex >= count) {
+    const int count = int(m_view.searchMatches.size());
+    if (count == 0 || m_view.activeSearchMatchIndex < 0 || m_view.activeSearchMatchIndex >= count) {
         return;
     }
-    const int line = m_searchMatches[std::size_t(m_activeSearchMatchIndex)].lineIndex;
+    const int line = m_view.searchMatches[std::size_t(m_view.activeSearchMatchIndex)].lineIndex;
     const int rows = m_snapshot.rows();
     const int maxFirst = std::max(m_snapshot.totalLineCount() - rows, 0);
     const int first = std::clamp(line - rows / 2, 0, maxFirst);
@@ -237,15 +238,15 @@ void TerminalCanvasWidget::drawRow(
     }
 
     // 2. Search hits.
-    for (std::size_t k = 0; k < m_searchMatches.size(); ++k) {
-        const TerminalSearchMatch& match = m_searchMatches[k];
+    for (std::size_t k = 0; k < m_view.searchMatches.size(); ++k) {
+        const TerminalSearchMatch& match = m_view.searchMatches[k];
         if (match.lineIndex != lineIndex) {
             continue;
         }
         painter.fillRect(
             QRectF(left(match.columnStart), y, match.length * m_cellWidth, m_cellHeight),
-            int(k) == m_activeSearchMatchIndex ? colors::activeSearchMatch()
-                                               : colors::searchMatch());
+            int(k) == m_view.activeSearchMatchIndex ? colors::activeSearchMatch()
+                                                    : colors::searchMatch());
     }
 
     // 3. Selection.
@@ -296,7 +297,7 @@ void TerminalCanvasWidget::drawRow(
 void TerminalCanvasWidget::drawCursor(QPainter& painter) {
     const bool focused = hasFocus();
     const bool on = focused && m_cursorBlinkOn;
-    QColor color = m_isBroadcastActive ? colors::cursorBroadcast() : colors::cursorIndigo();
+    QColor color = m_view.isBroadcastActive ? colors::cursorBroadcast() : colors::cursorIndigo();
     const double x = kHorizontalPadding + m_snapshot.cursorCol() * m_cellWidth;
     const double y = kVerticalPadding + m_snapshot.cursorRow() * m_cellHeight;
 
@@ -305,7 +306,7 @@ void TerminalCanvasWidget::drawCursor(QPainter& painter) {
         c.setAlphaF(float(alpha));
         return c;
     };
-    switch (m_cursorStyle) {
+    switch (m_view.cursorStyle) {
     case TerminalCursorStyle::block:
         if (on) {
             painter.fillRect(QRectF(x, y, m_cellWidth, m_cellHeight), color);
@@ -334,7 +335,7 @@ void TerminalCanvasWidget::drawCursor(QPainter& painter) {
             break;
         }
         const QColor fill = withAlpha(on ? 0.95 : 0.45);
-        if (m_cursorStyle == TerminalCursorStyle::bar) {
+        if (m_view.cursorStyle == TerminalCursorStyle::bar) {
             painter.fillRect(QRectF(x, y + 1, 2, m_cellHeight - 2), fill);
         } else {
             painter.fillRect(QRectF(x, y + m_cellHeight - 2.5, m_cellWidth, 2.2), fill);
@@ -391,8 +392,8 @@ bool TerminalCanvasWidget::performShortcut(QKeyEvent* event, bool onlyAsk) {
         return true;
     case TerminalCanvasShortcut::clear:
         if (!onlyAsk) {
-            if (m_callbacks.onClear) {
-                m_callbacks.onClear();
+            if (m_view.onClear) {
+                m_view.onClear();
             }
             m_scrollOffsetLines = 0;
             m_selectionStart.reset();
@@ -402,13 +403,13 @@ bool TerminalCanvasWidget::performShortcut(QKeyEvent* event, bool onlyAsk) {
         return true;
     case TerminalCanvasShortcut::zoomIn:
     case TerminalCanvasShortcut::zoomOut:
-        if (!onlyAsk && m_callbacks.onZoom) {
-            m_callbacks.onZoom(*shortcut == TerminalCanvasShortcut::zoomIn ? 1.0 : -1.0);
+        if (!onlyAsk && m_view.onZoom) {
+            m_view.onZoom(*shortcut == TerminalCanvasShortcut::zoomIn ? 1.0 : -1.0);
         }
         return true;
     case TerminalCanvasShortcut::resetZoom:
-        if (!onlyAsk && m_callbacks.onResetZoom) {
-            m_callbacks.onResetZoom();
+        if (!onlyAsk && m_view.onResetZoom) {
+            m_view.onResetZoom();
         }
         return true;
     }
@@ -453,8 +454,8 @@ bool TerminalCanvasWidget::focusNextPrevChild(bool) {
 }
 
 void TerminalCanvasWidget::sendInput(const std::string& text) {
-    if (m_callbacks.onInput) {
-        m_callbacks.onInput(text);
+    if (m_view.onInput) {
+        m_view.onInput(text);
     }
 }
 
@@ -532,8 +533,8 @@ void TerminalCanvasWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (m_callbacks.onFocus) {
-        m_callbacks.onFocus();
+    if (m_view.onFocus) {
+        m_view.onFocus();
     }
     m_selectionStart = gridPosition(event->position());
     m_selectionEnd.reset();
@@ -546,8 +547,8 @@ void TerminalCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    if (m_callbacks.onFocus) {
-        m_callbacks.onFocus();
+    if (m_view.onFocus) {
+        m_view.onFocus();
     }
     const GridPosition position = gridPosition(event->position());
     selectWord(position.lineIndex, position.col);
@@ -629,8 +630,8 @@ void TerminalCanvasWidget::reportResizeIfNeeded() {
     }
     m_lastReportedRows = size->first;
     m_lastReportedCols = size->second;
-    if (m_callbacks.onResize) {
-        m_callbacks.onResize(size->first, size->second);
+    if (m_view.onResize) {
+        m_view.onResize(size->first, size->second);
     }
 }
 
@@ -652,9 +653,9 @@ void TerminalCanvasWidget::showEvent(QShowEvent* event) {
         });
     }
     m_blinkTimer->start();
-    if (m_isPaneFocused && !hasFocus()) {
+    if (m_view.isFocused && !hasFocus()) {
         QTimer::singleShot(0, this, [this] {
-            if (m_isPaneFocused && !hasFocus() && !isTextEditor(QApplication::focusWidget())) {
+            if (m_view.isFocused && !hasFocus() && !isTextEditor(QApplication::focusWidget())) {
                 setFocus(Qt::OtherFocusReason);
             }
         });
@@ -671,8 +672,8 @@ void TerminalCanvasWidget::hideEvent(QHideEvent* event) {
 void TerminalCanvasWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     m_cursorBlinkOn = true;
-    if (m_callbacks.onFocus) {
-        m_callbacks.onFocus();
+    if (m_view.onFocus) {
+        m_view.onFocus();
     }
     update();
 }

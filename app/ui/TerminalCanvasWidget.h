@@ -43,7 +43,7 @@ public:
 
     double cellWidth() const { return m_cellWidth; }
     double cellHeight() const { return m_cellHeight; }
-    double fontSize() const { return m_fontSize; }
+    double fontSize() const { return m_view.fontSize; }
     int scrollOffsetLines() const { return m_scrollOffsetLines; }
     const TerminalSnapshot& snapshot() const { return m_snapshot; }
     bool cursorBlinkOn() const { return m_cursorBlinkOn; }
@@ -86,15 +86,10 @@ private:
     void drawCursor(QPainter& painter);
     void drawScrollIndicator(QPainter& painter, int offset, int maxOffset);
 
-    TerminalCanvasView m_callbacks; // only the callbacks are read from it
-    TermUUID m_paneID;
+    // The configuration last applied; its snapshot is kept in m_snapshot instead, which changes
+    // only with the revision.
+    TerminalCanvasView m_view;
     TerminalSnapshot m_snapshot;
-    double m_fontSize = 13;
-    TerminalCursorStyle m_cursorStyle = TerminalCursorStyle::block;
-    bool m_isPaneFocused = false;
-    bool m_isBroadcastActive = false;
-    std::vector<TerminalSearchMatch> m_searchMatches;
-    int m_activeSearchMatchIndex = 0;
     QFont m_regularFont;
     QFont m_boldFont;
     QFont m_italicFont;
