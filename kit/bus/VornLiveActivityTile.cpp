@@ -1,6 +1,8 @@
 // The small live-status tile an application publishes for the rest of the suite.
 #include "kit/bus/VornLiveActivityTile.h"
 
+#include "kit/bus/VornJSONFields.h"
+
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -87,29 +89,15 @@ std::optional<VornLiveActivityTile> VornLiveActivityTile::fromJSON(const std::st
     if (j.is_discarded() || !j.is_object()) {
         return std::nullopt;
     }
-    auto string = [&j](const char* key) -> std::optional<std::string> {
-        const auto it = j.find(key);
-        if (it == j.end() || !it->is_string()) {
-            return std::nullopt;
-        }
-        return it->get<std::string>();
-    };
-    auto integer = [&j](const char* key) -> std::optional<std::int64_t> {
-        const auto it = j.find(key);
-        if (it == j.end() || !it->is_number_integer()) {
-            return std::nullopt;
-        }
-        return it->get<std::int64_t>();
-    };
-    const auto appText = string("app");
-    const auto timestampText = string("timestamp");
-    const auto pid = integer("senderPID");
-    const auto titleEN = string("titleEN");
-    const auto titleTR = string("titleTR");
-    const auto primary = string("primaryMetric");
-    const auto symbol = string("symbolName");
-    const auto toneText = string("tone");
-    const auto priority = integer("priority");
+    const auto appText = detail::jsonString(j, "app");
+    const auto timestampText = detail::jsonString(j, "timestamp");
+    const auto pid = detail::jsonInteger(j, "senderPID");
+    const auto titleEN = detail::jsonString(j, "titleEN");
+    const auto titleTR = detail::jsonString(j, "titleTR");
+    const auto primary = detail::jsonString(j, "primaryMetric");
+    const auto symbol = detail::jsonString(j, "symbolName");
+    const auto toneText = detail::jsonString(j, "tone");
+    const auto priority = detail::jsonInteger(j, "priority");
     if (!appText || !timestampText || !pid || !titleEN || !titleTR || !primary || !symbol ||
         !toneText || !priority || *pid < INT32_MIN || *pid > INT32_MAX || *priority < INT32_MIN ||
         *priority > INT32_MAX) {

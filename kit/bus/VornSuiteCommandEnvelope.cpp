@@ -1,6 +1,7 @@
 // A command one suite application leaves for another, and its compact JSON form.
 #include "kit/bus/VornSuiteCommandEnvelope.h"
 
+#include "kit/bus/VornJSONFields.h"
 #include "kit/log/VornUUID.h"
 
 #include <nlohmann/json.hpp>
@@ -31,18 +32,11 @@ VornSuiteCommandEnvelope::fromJSON(const std::string& text) {
     if (j.is_discarded() || !j.is_object()) {
         return std::nullopt;
     }
-    auto string = [&j](const char* key) -> std::optional<std::string> {
-        const auto it = j.find(key);
-        if (it == j.end() || !it->is_string()) {
-            return std::nullopt;
-        }
-        return it->get<std::string>();
-    };
-    const auto id = string("id");
-    const auto timestampText = string("timestamp");
-    const auto sourceText = string("sourceApp");
-    const auto targetText = string("targetApp");
-    const auto kindText = string("kind");
+    const auto id = detail::jsonString(j, "id");
+    const auto timestampText = detail::jsonString(j, "timestamp");
+    const auto sourceText = detail::jsonString(j, "sourceApp");
+    const auto targetText = detail::jsonString(j, "targetApp");
+    const auto kindText = detail::jsonString(j, "kind");
     if (!id || !timestampText || !sourceText || !targetText || !kindText || !isCanonicalUUID(*id)) {
         return std::nullopt;
     }
