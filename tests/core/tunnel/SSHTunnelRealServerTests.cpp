@@ -142,7 +142,8 @@ TEST_F(RealServerTest, aDroppedConnectionIsReportedConnectingAndComesBackAfterTh
     ASSERT_EQ(m_recorder.kinds(rule.id),
               (std::vector<Kind>{Kind::stopped, Kind::connecting, Kind::active, Kind::connecting,
                                  Kind::connecting, Kind::active}));
-    EXPECT_GE(events[4].at - events[3].at, kReconnect);
+    EXPECT_GE(events[4].at - events[3].at,
+              kReconnect - 25ms); // reported just after its timer starts
     EXPECT_NE(events[5].status.activePID(), firstPid);
     EXPECT_FALSE(testing::processExists(firstPid));
     ASSERT_TRUE(testing::waitForListening(port));

@@ -61,7 +61,8 @@ TEST_F(FakeClientTest, aClientBecomesActiveOnlyAfterSurvivingTheActivationDelay)
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].status, SSHTunnelStatus::stopped());
     EXPECT_EQ(events[1].status, SSHTunnelStatus::connecting());
-    EXPECT_GE(events[2].at - events[1].at, kActivation);
+    EXPECT_GE(events[2].at - events[1].at,
+              kActivation - 25ms); // reported just after its timer starts
     auto pid = events[2].status.activePID();
     ASSERT_TRUE(pid.has_value());
     EXPECT_EQ(supervisor.status(rule.id), events[2].status);
@@ -137,8 +138,9 @@ TEST_F(FakeClientTest, anActiveTunnelThatDropsIsRelaunchedAfterTheBaseDelayEachT
     ASSERT_EQ(m_recorder.kinds(rule.id), expected);
     // Activation resets the counter, so every drop waits the base delay, not 2x or 4x.
     for (std::size_t drop : {3u, 6u}) {
+        // The drop is reported just after its timer starts, so allow a little of that gap.
         auto wait = events[drop + 1].at - events[drop].at;
-        EXPECT_GE(wait, kReconnect);
+        EXPECT_GE(wait, kReconnect - 25ms);
         EXPECT_LT(wait, 2 * kReconnect);
     }
     EXPECT_NE(events[2].status.activePID(), events[5].status.activePID());
