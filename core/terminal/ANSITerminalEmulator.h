@@ -100,6 +100,7 @@ private:
     void execute(char32_t control);
     void escDispatch(char32_t final);
     void csiDispatch(char32_t final, std::u32string_view text);
+    void csiDispatchAscii(char final, std::string_view text);
     void oscDispatch(std::string_view text);
 
     // Screen primitives (ANSITerminalEmulator.cpp).

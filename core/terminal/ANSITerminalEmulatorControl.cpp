@@ -5,6 +5,7 @@
 #include "core/terminal/TerminalRendition.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vornterm {
 namespace {
@@ -50,6 +51,19 @@ std::int64_t modeParameter(const detail::ControlParameters& params) {
 }
 
 } // namespace
+
+void ANSITerminalEmulator::csiDispatchAscii(char final, std::string_view text) {
+    // Colour changes come between nearly every word of coloured output: read them straight from
+    // the bytes. Everything else takes the general path.
+    const bool marked = !text.empty() && (text[0] == '?' || text[0] == '>' || text[0] == '=');
+    if (char32_t(final) == kSelectRendition && !marked) {
+        applyRenditionInPlace(text, m_currentAttributes);
+        return;
+    }
+    std::array<char32_t, TerminalParser::kMaxCsiChars> wide;
+    std::copy(text.begin(), text.end(), wide.begin());
+    csiDispatch(char32_t(final), std::u32string_view(wide.data(), text.size()));
+}
 
 void ANSITerminalEmulator::csiDispatch(char32_t final, std::u32string_view text) {
     if (!text.empty() && text.front() == U'?') {

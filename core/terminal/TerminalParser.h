@@ -6,19 +6,82 @@
 //   execute(char32_t)                              a C0 control in ground state (not ESC)
 //   escDispatch(char32_t)                          the final character of ESC x
 //   csiDispatch(char32_t, std::u32string_view)     CSI final byte and the collected text
+//   csiDispatchAscii(char, std::string_view)       optional: the same for a sequence found whole
+//                                                  in one block with parameter bytes only
 //   oscDispatch(std::string_view)                  a completed operating-system command
 #pragma once
 
 #include "core/terminal/TerminalCell.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vornterm {
+
+namespace detail {
+
+// Byte classes over eight bytes at a time: a flag (bit 7) in every byte outside the class. The
+// lowest flag is exact, which is all the scans below read.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+inline std::uint64_t loadWord(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Flags bytes that are not printable ASCII (0x20–0x7E).
+inline std::uint64_t notPrintableAscii(std::uint64_t x) {
+    const std::uint64_t below = (x - kEveryByte * 0x20) & ~x;
+    const std::uint64_t del = x ^ (kEveryByte * 0x7F);
+    const std::uint64_t isDel = (del - kEveryByte) & ~del;
+    return (below | isDel | x) & (kEveryByte * 0x80);
+}
+
+// Flags bytes that are not control-sequence parameter bytes (0x30–0x3F).
+inline std::uint64_t notParameterByte(std::uint64_t x) {
+    const std::uint64_t high = (x ^ (kEveryByte * 0x30)) & (kEveryByte * 0xF0);
+    return (high | ((high & (kEveryByte * 0x70)) + kEveryByte * 0x70)) & (kEveryByte * 0x80);
+}
+
+// The first index in [from, n) whose byte the classifier flags, or n.
+template <std::uint64_t (*Flags)(std::uint64_t), bool (*Member)(std::uint8_t)>
+std::size_t scanWhile(const std::uint8_t* p, std::size_t from, std::size_t n) {
+    std::size_t j = from;
+    for (; j + 8 <= n; j += 8) {
+        const std::uint64_t flags = Flags(loadWord(p + j));
+        if (flags != 0) {
+            return j + std::size_t(__builtin_ctzll(flags) / 8);
+        }
+    }
+    while (j < n && Member(p[j])) {
+        ++j;
+    }
+    return j;
+}
+
+inline bool isPrintableAscii(std::uint8_t b) {
+    return b >= 0x20 && b < 0x7F;
+}
+inline bool isParameterByte(std::uint8_t b) {
+    return b >= 0x30 && b < 0x40;
+}
+
+inline std::size_t printableAsciiEnd(const std::uint8_t* p, std::size_t from, std::size_t n) {
+    return scanWhile<notPrintableAscii, isPrintableAscii>(p, from, n);
+}
+
+inline std::size_t parameterBytesEnd(const std::uint8_t* p, std::size_t from, std::size_t n) {
+    return scanWhile<notParameterByte, isParameterByte>(p, from, n);
+}
+
+} // namespace detail
 
 class TerminalParser {
 public:
@@ -46,6 +109,15 @@ public:
     std::string_view oscBuffer() const { return m_osc; }
 
 private:
+    // The position of the final byte when the sequence starting at `from` (after ESC [) lies
+    // whole in the block with parameter bytes only and fits the buffer; 0 otherwise. Such a
+    // sequence needs neither the buffer nor the state machine.
+    static std::size_t wholeControlSequence(const std::uint8_t* p, std::size_t from,
+                                            std::size_t n) {
+        const std::size_t limit = std::min(n, from + std::size_t(kMaxCsiChars) + 1);
+        const std::size_t j = detail::parameterBytesEnd(p, from, limit);
+        return j < limit && p[j] >= 0x40 && p[j] <= 0x7E ? j : 0;
+    }
     template <class Sink>
     std::size_t run(Sink& sink, const std::uint8_t* p, std::size_t n, std::size_t stopAt);
     template <class Sink>
@@ -105,10 +177,7 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
         if (b < 0x80) {
             if (m_state == State::ground && b >= 0x20 && b != 0x7F) {
                 // Fast path: a run of printable ASCII goes to the sink in one call.
-                std::size_t j = i + 1;
-                while (j < n && p[j] >= 0x20 && p[j] < 0x7F) {
-                    ++j;
-                }
+                const std::size_t j = detail::printableAsciiEnd(p, i + 1, n);
                 sink.printAscii(p + i, j - i);
                 i = j;
                 continue;
@@ -123,6 +192,16 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
             }
             if (b == 0x1B && m_state == State::ground && i + 1 < n && p[i + 1] == 0x5B) {
                 // ESC [ in one step: the most common way into a control sequence.
+                if constexpr (requires { sink.csiDispatchAscii('m', std::string_view()); }) {
+                    const std::size_t end = wholeControlSequence(p, i + 2, n);
+                    if (end != 0) {
+                        sink.csiDispatchAscii(
+                            char(p[end]), std::string_view(reinterpret_cast<const char*>(p + i + 2),
+                                                           end - (i + 2)));
+                        i = end + 1;
+                        continue;
+                    }
+                }
                 m_csiLength = 0;
                 m_state = State::csi;
                 i += 2;

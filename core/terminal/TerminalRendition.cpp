@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 namespace vornterm {
 namespace {
@@ -168,9 +169,10 @@ bool appendColonColourFast(const std::array<std::int64_t, 6>& subs, unsigned pre
 
 // One pass for the usual text: digits, ';' and ':' only, no number longer than 18 digits.
 // Returns false on anything else, leaving `out` for the general reader to start over.
-bool buildCodesFast(std::u32string_view text, CodeList& out) {
-    const char32_t* p = text.data();
-    const char32_t* const end = p + text.size();
+template <class Char>
+bool buildCodesFast(std::basic_string_view<Char> text, CodeList& out) {
+    const Char* p = text.data();
+    const Char* const end = p + text.size();
     while (true) {
         std::array<std::int64_t, 6> subs;
         unsigned present = 0;
@@ -178,8 +180,8 @@ bool buildCodesFast(std::u32string_view text, CodeList& out) {
         while (true) {
             std::uint64_t value = 0;
             std::size_t digits = 0;
-            for (; p != end && *p >= U'0' && *p <= U'9'; ++p) {
-                value = value * 10 + (*p - U'0');
+            for (; p != end && *p >= Char('0') && *p <= Char('9'); ++p) {
+                value = value * 10 + std::uint64_t(*p - Char('0'));
                 ++digits;
             }
             if (digits > 18) {
@@ -190,10 +192,10 @@ bool buildCodesFast(std::u32string_view text, CodeList& out) {
                 present |= (digits > 0 ? 1u : 0u) << count;
             }
             ++count;
-            if (p == end || *p == U';') {
+            if (p == end || *p == Char(';')) {
                 break;
             }
-            if (*p != U':') {
+            if (*p != Char(':')) {
                 return false;
             }
             ++p;
@@ -217,6 +219,96 @@ void buildAnyCodes(std::u32string_view text, CodeList& out) {
     }
 }
 
+void buildAnyCodes(std::string_view text, CodeList& out) {
+    if (!buildCodesFast(text, out)) {
+        out.size = 0;
+        buildCodes(std::u32string(text.begin(), text.end()), out);
+    }
+}
+
+void applyCodes(const CodeList& list, TerminalCellAttributes& a);
+void applyCode(std::int64_t code, TerminalCellAttributes& a);
+
+// Reads semicolon-separated decimal pieces one at a time; an empty piece reads as 0.
+class SemicolonCodes {
+public:
+    explicit SemicolonCodes(std::string_view text)
+        : m_p(text.data())
+        , m_end(text.data() + text.size()) {}
+
+    bool atEnd() const { return m_done; }
+    bool failed() const { return m_failed; }
+    // The next piece; false at the end or on a byte other than a digit or ';' or a number too
+    // long for the fast reading (failed() tells).
+    bool next(std::int64_t& value) {
+        if (m_done) {
+            return false;
+        }
+        std::uint64_t magnitude = 0;
+        const char* start = m_p;
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9') {
+            magnitude = magnitude * 10 + std::uint64_t(*m_p - '0');
+            ++m_p;
+        }
+        if (m_p - start > 18 || (m_p != m_end && *m_p != ';')) {
+            m_failed = true;
+            m_done = true;
+            return false;
+        }
+        m_done = m_p == m_end;
+        if (!m_done) {
+            ++m_p;
+        }
+        value = std::int64_t(magnitude);
+        return true;
+    }
+
+private:
+    const char* m_p;
+    const char* m_end;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+// The usual rendition text, digits and ';' only, applied while it is read, with the same
+// meaning as the general reader. False (attributes untouched) for anything else.
+bool applySemicolonCodes(std::string_view text, TerminalCellAttributes& a) {
+    // Applied in place: a copy read back whole right after its fields were written would wait
+    // for those writes to land.
+    const TerminalCellAttributes original = a;
+    SemicolonCodes reader(text);
+    std::int64_t code = 0;
+    while (reader.next(code)) {
+        if (code != 38 && code != 48) {
+            applyCode(code, a);
+            continue;
+        }
+        // Extended colour: with another selector or too few codes nothing is consumed.
+        SemicolonCodes ahead = reader;
+        std::int64_t selector = 0;
+        std::array<std::int64_t, 3> v{};
+        std::optional<TerminalColor> colour;
+        if (ahead.next(selector) && selector == 5 && ahead.next(v[0])) {
+            colour = TerminalColor::ansi256(clampByte(v[0]));
+        } else if (selector == 2 && ahead.next(v[0]) && ahead.next(v[1]) && ahead.next(v[2])) {
+            colour = TerminalColor::rgb(clampByte(v[0]), clampByte(v[1]), clampByte(v[2]));
+        }
+        if (ahead.failed()) {
+            a = original;
+            return false;
+        }
+        if (colour) {
+            (code == 38 ? a.fg : a.bg) = *colour;
+            reader = ahead;
+        }
+    }
+    if (reader.failed()) {
+        a = original;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::int64_t> renditionCodes(std::u32string_view text) {
@@ -237,77 +329,104 @@ void applyRenditionInPlace(std::u32string_view text, TerminalCellAttributes& a) 
     }
     CodeList list;
     buildAnyCodes(text, list);
+    applyCodes(list, a);
+}
+
+void applyRenditionInPlace(std::string_view text, TerminalCellAttributes& a) {
+    if (text.empty()) {
+        a = TerminalCellAttributes::defaultAttributes();
+        return;
+    }
+    if (applySemicolonCodes(text, a)) {
+        return;
+    }
+    CodeList list;
+    buildAnyCodes(text, list);
+    applyCodes(list, a);
+}
+
+namespace {
+
+void applyCodes(const CodeList& list, TerminalCellAttributes& a) {
     const std::int64_t* codes = list.codes.data();
     const std::size_t n = list.size;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t code = codes[i];
-        if (code >= 30 && code <= 37) {
-            a.fg = TerminalColor::ansi16(std::uint8_t(code - 30));
-        } else if (code >= 40 && code <= 47) {
-            a.bg = TerminalColor::ansi16(std::uint8_t(code - 40));
-        } else if (code >= 90 && code <= 97) {
-            a.fg = TerminalColor::ansi16(std::uint8_t(code - 82));
-        } else if (code >= 100 && code <= 107) {
-            a.bg = TerminalColor::ansi16(std::uint8_t(code - 92));
-        } else if (code == 38 || code == 48) {
-            // Extended colour: 5;index or 2;r;g;b. With another selector or too few codes
-            // nothing is consumed and the following codes act on their own.
-            std::optional<TerminalColor> colour;
-            if (i + 2 < n && codes[i + 1] == 5) {
-                colour = TerminalColor::ansi256(clampByte(codes[i + 2]));
-                i += 2;
-            } else if (i + 4 < n && codes[i + 1] == 2) {
-                colour = TerminalColor::rgb(clampByte(codes[i + 2]), clampByte(codes[i + 3]),
-                                            clampByte(codes[i + 4]));
-                i += 4;
-            }
-            if (colour) {
-                (code == 38 ? a.fg : a.bg) = *colour;
-            }
-        } else {
-            switch (code) {
-            case 0:
-                a = TerminalCellAttributes::defaultAttributes();
-                break;
-            case 1:
-                a.bold = true;
-                break;
-            case 2:
-                a.dim = true;
-                break;
-            case 3:
-                a.italic = true;
-                break;
-            case 4:
-                a.underline = true;
-                break;
-            case 7:
-                a.inverse = true;
-                break;
-            case 22:
-                a.bold = false;
-                a.dim = false;
-                break;
-            case 23:
-                a.italic = false;
-                break;
-            case 24:
-                a.underline = false;
-                break;
-            case 27:
-                a.inverse = false;
-                break;
-            case 39:
-                a.fg = TerminalColor::defaultForeground();
-                break;
-            case 49:
-                a.bg = TerminalColor::defaultBackground();
-                break;
-            default:
-                break;
-            }
+        if (code != 38 && code != 48) {
+            applyCode(code, a);
+            continue;
+        }
+        // Extended colour: 5;index or 2;r;g;b. With another selector or too few codes nothing
+        // is consumed and the following codes act on their own.
+        std::optional<TerminalColor> colour;
+        if (i + 2 < n && codes[i + 1] == 5) {
+            colour = TerminalColor::ansi256(clampByte(codes[i + 2]));
+            i += 2;
+        } else if (i + 4 < n && codes[i + 1] == 2) {
+            colour = TerminalColor::rgb(clampByte(codes[i + 2]), clampByte(codes[i + 3]),
+                                        clampByte(codes[i + 4]));
+            i += 4;
+        }
+        if (colour) {
+            (code == 38 ? a.fg : a.bg) = *colour;
         }
     }
 }
 
+// Every code but the extended colours, which read the codes after them.
+void applyCode(std::int64_t code, TerminalCellAttributes& a) {
+    if (code >= 30 && code <= 37) {
+        a.fg = TerminalColor::ansi16(std::uint8_t(code - 30));
+    } else if (code >= 40 && code <= 47) {
+        a.bg = TerminalColor::ansi16(std::uint8_t(code - 40));
+    } else if (code >= 90 && code <= 97) {
+        a.fg = TerminalColor::ansi16(std::uint8_t(code - 82));
+    } else if (code >= 100 && code <= 107) {
+        a.bg = TerminalColor::ansi16(std::uint8_t(code - 92));
+    } else {
+        switch (code) {
+        case 0:
+            a = TerminalCellAttributes::defaultAttributes();
+            break;
+        case 1:
+            a.bold = true;
+            break;
+        case 2:
+            a.dim = true;
+            break;
+        case 3:
+            a.italic = true;
+            break;
+        case 4:
+            a.underline = true;
+            break;
+        case 7:
+            a.inverse = true;
+            break;
+        case 22:
+            a.bold = false;
+            a.dim = false;
+            break;
+        case 23:
+            a.italic = false;
+            break;
+        case 24:
+            a.underline = false;
+            break;
+        case 27:
+            a.inverse = false;
+            break;
+        case 39:
+            a.fg = TerminalColor::defaultForeground();
+            break;
+        case 49:
+            a.bg = TerminalColor::defaultBackground();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
 } // namespace vornterm

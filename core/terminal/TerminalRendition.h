@@ -16,5 +16,7 @@ std::vector<std::int64_t> renditionCodes(std::u32string_view text);
 TerminalCellAttributes applyRendition(std::u32string_view text, TerminalCellAttributes current);
 // The same, changing `attributes` in place.
 void applyRenditionInPlace(std::u32string_view text, TerminalCellAttributes& attributes);
+// The same for text of ASCII parameter bytes, as found whole in the byte stream.
+void applyRenditionInPlace(std::string_view text, TerminalCellAttributes& attributes);
 
 } // namespace vornterm

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vornterm {
 namespace {
@@ -15,6 +16,9 @@ constexpr TerminalCellAttributes kDefaultAttributes{};
 std::size_t compactionThreshold(std::size_t cols) {
     return std::min<std::size_t>(PackedCell::kMaxSlot, std::max<std::size_t>(2 * cols, 64));
 }
+
+// A coloured line rarely needs more renditions than this: one allocation instead of several.
+constexpr std::size_t kInitialPaletteCapacity = 16;
 
 } // namespace
 
@@ -87,9 +91,28 @@ PackedCell* TerminalRow::writable(int from, int to) {
     return m_cells.get() + from;
 }
 
+std::uint64_t TerminalRow::filterBit(const TerminalCellAttributes& attributes) {
+    // The colours alone pick the bucket, each read as the four bytes it was written as: a wider
+    // read of a rendition just changed would wait for its narrower writes to land.
+    std::uint32_t fg = 0;
+    std::uint32_t bg = 0;
+    std::memcpy(&fg, &attributes.fg, sizeof fg);
+    std::memcpy(&bg, &attributes.bg, sizeof bg);
+    const std::uint64_t mixed = ((std::uint64_t(fg) << 32) ^ bg) * 0x9E3779B97F4A7C15ull;
+    return std::uint64_t(1) << (mixed >> 58);
+}
+
+void TerminalRow::rebuildPaletteFilter() {
+    m_paletteFilter = 0;
+    for (const TerminalCellAttributes& entry : m_palette) {
+        m_paletteFilter |= filterBit(entry);
+    }
+}
+
 void TerminalRow::assignBlank(int cols) {
     m_stored = 0;
     m_palette.clear();
+    m_paletteFilter = 0;
     m_width = std::max(cols, 0);
 }
 
@@ -100,16 +123,20 @@ void TerminalRow::assignCopy(const TerminalRow& other) {
     std::copy_n(other.m_cells.get(), other.m_stored, m_cells.get());
     m_stored = other.m_stored;
     m_palette.assign(other.m_palette.begin(), other.m_palette.end());
+    m_paletteFilter = other.m_paletteFilter;
 }
 
 std::uint32_t TerminalRow::slotFor(const TerminalCellAttributes& attributes) {
     if (attributes == kDefaultAttributes) {
         return 0;
     }
-    // Newest entries first: the rendition in use is usually the one added last.
-    for (std::size_t i = m_palette.size(); i > 0; --i) {
-        if (m_palette[i - 1] == attributes) {
-            return std::uint32_t(i);
+    const std::uint64_t bit = filterBit(attributes);
+    if ((m_paletteFilter & bit) != 0) {
+        // Newest entries first: the rendition in use is usually the one added last.
+        for (std::size_t i = m_palette.size(); i > 0; --i) {
+            if (m_palette[i - 1] == attributes) {
+                return std::uint32_t(i);
+            }
         }
     }
     if (m_palette.size() >= compactionThreshold(std::size_t(m_width))) {
@@ -120,7 +147,11 @@ std::uint32_t TerminalRow::slotFor(const TerminalCellAttributes& attributes) {
         // drawn with the default rendition rather than corrupting another cell's.
         return 0;
     }
+    if (m_palette.capacity() == 0) {
+        m_palette.reserve(kInitialPaletteCapacity);
+    }
     m_palette.push_back(attributes);
+    m_paletteFilter |= bit;
     return std::uint32_t(m_palette.size());
 }
 
@@ -196,6 +227,7 @@ void TerminalRow::compactPalette() {
         }
     }
     m_palette.resize(next);
+    rebuildPaletteFilter();
     for (int i = 0; i < m_stored; ++i) {
         PackedCell& cell = m_cells[std::size_t(i)];
         if (cell.slot() != 0) {

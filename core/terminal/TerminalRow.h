@@ -112,11 +112,16 @@ public:
     void trimForStorage();
 
 private:
+    static std::uint64_t filterBit(const TerminalCellAttributes& attributes);
+    void rebuildPaletteFilter();
     void extend(int from, int to);
     void reserve(int cells);
 
     std::unique_ptr<PackedCell[]> m_cells;         // m_capacity cells, the first m_stored in use
     std::vector<TerminalCellAttributes> m_palette; // slot s lives at m_palette[s - 1]
+    // One bit per hash bucket of the palette's entries: a rendition whose bit is clear is new,
+    // so coloured output adding a fresh colour to each word skips the scan.
+    std::uint64_t m_paletteFilter = 0;
     int m_stored = 0;
     int m_capacity = 0;
     int m_width = 0;

@@ -146,3 +146,81 @@ TEST(TerminalParser, truncatesLongSequencesButEndsThemAtTheirFinalByte) {
 
 } // namespace
 } // namespace vornterm
+
+namespace vornterm {
+namespace {
+
+// Records a sequence found whole in a block the same way as a collected one.
+struct WholeSequenceSink : RecordingSink {
+    void csiDispatchAscii(char final, std::string_view text) {
+        events.push_back("csi " + std::string(text) + " " + std::string(1, final));
+    }
+};
+
+std::vector<std::string> parseWhole(const std::string& bytes) {
+    TerminalParser parser;
+    WholeSequenceSink sink;
+    parser.advance(sink,
+                   std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return sink.events;
+}
+
+// Sequences read straight from the block and sequences collected across blocks give the same
+// events, whatever the split; only parameter bytes may take the direct way.
+TEST(TerminalParser, wholeSequencesMatchCollectedOnes) {
+    const std::string inputs[] = {
+        "\x1b[31mred\x1b[0m",
+        "a\x1b[1;2Hb\x1b[?25l\x1b[>c",
+        "\x1b[ q\x1b[1 q", // intermediates: collected
+        "\x1b[38:2::1:2:3m",
+        "\x1b[" + std::string(128, '1') + "m",
+        "\x1b[" + std::string(129, '1') + "m", // over the buffer: truncated
+        "\x1b[12",                             // cut off by the end of the input
+        "\x1b[1\x1b[2m",
+        "\x1b[1\xC3\xA9m",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        std::vector<std::string> bytewise;
+        for (char byte : input) {
+            bytewise.push_back(std::string(1, byte));
+        }
+        EXPECT_EQ(parseWhole(input), parse(bytewise));
+        EXPECT_EQ(parseWhole(input), parse({input}));
+    }
+}
+
+// The word-at-a-time scans stop at the first byte outside their class wherever it falls.
+TEST(TerminalParser, scansStopAtTheFirstByteOutsideTheClass) {
+    const std::uint8_t outsidePrintable[] = {0x00, 0x1B, 0x1F, 0x7F, 0x80, 0xC3, 0xFF};
+    const std::uint8_t outsideParameters[] = {0x2F, 0x20, 0x40, 0x6D, 0x00, 0xB0, 0x3F + 0x80};
+    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 23u}) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (std::uint8_t stop : outsidePrintable) {
+                std::vector<std::uint8_t> bytes(length, 0x7E);
+                for (std::size_t k = 0; k < length; k += 3) {
+                    bytes[k] = 0x20;
+                }
+                if (at < length) {
+                    bytes[at] = stop;
+                }
+                EXPECT_EQ(detail::printableAsciiEnd(bytes.data(), 0, length), at)
+                    << "length " << length << " stop " << int(stop) << " at " << at;
+            }
+            for (std::uint8_t stop : outsideParameters) {
+                std::vector<std::uint8_t> bytes(length, 0x3B);
+                for (std::size_t k = 0; k < length; k += 2) {
+                    bytes[k] = std::uint8_t(0x30 + k % 16);
+                }
+                if (at < length) {
+                    bytes[at] = stop;
+                }
+                EXPECT_EQ(detail::parameterBytesEnd(bytes.data(), 0, length), at)
+                    << "length " << length << " stop " << int(stop) << " at " << at;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vornterm

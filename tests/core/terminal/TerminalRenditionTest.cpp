@@ -110,6 +110,53 @@ TEST(TerminalRendition, quickAndGeneralReadersAgree) {
     }
 }
 
+// Rendition text found whole in the byte stream is read straight from the bytes, applied while
+// it is read; split across blocks it goes through the collected text. Both must end the same.
+TEST(TerminalRendition, byteAndCollectedTextAgree) {
+    const char* texts[] = {
+        "",
+        "0",
+        "1;31",
+        "38;5;208",
+        "48;2;1;2;3;4",
+        "38;5",
+        "38;2;1;2",
+        "38;7;4",
+        "38;5;999",
+        "1;;4",
+        ";",
+        "38;5;1;48;5;2;7",
+        "99999999999999999999;4",
+        "123456789012345678;1",
+        "38:2:1:2:3",
+        "38::5:1;1",
+        "1;+2",
+        "22;24;27;39;49",
+        "4:3",
+        "38;2;300;-1;5",
+        "38;48;5;3",
+    };
+    TerminalCellAttributes start;
+    start.bold = true;
+    start.fg = TerminalColor::ansi256(17);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TerminalCellAttributes fromBytes = start;
+        applyRenditionInPlace(std::string_view(text), fromBytes);
+        EXPECT_EQ(fromBytes, applyRendition(u32(text), start));
+
+        ANSITerminalEmulator whole(3, 10, 0);
+        ANSITerminalEmulator split(3, 10, 0);
+        const std::string sequence = std::string("\x1b[1;38;5;17m\x1b[") + text + "m";
+        whole.feed(sequence);
+        for (char byte : sequence) {
+            split.feed(std::string_view(&byte, 1));
+        }
+        EXPECT_EQ(whole.currentAttributes(), split.currentAttributes());
+        EXPECT_EQ(whole.currentAttributes(), fromBytes);
+    }
+}
+
 TEST(TerminalRendition, printedCellsCarryTheRendition) {
     ANSITerminalEmulator emulator(3, 10, 0);
     emulator.feed("\x1b[7;31ma\x1b[1m\x1b[22mb\x1b[2m\x1b[22mc\x1b[4:3md");
