@@ -157,12 +157,13 @@ Options parseOptions(int argc, char** argv) {
             options.profile = std::string(arg.substr(10));
         } else {
             std::printf(
-                "usage: bench_terminal [--mib=SIZE] [--repeat=N] [--profile=CORPUS[,full]]\n"
+                "usage: bench_terminal [--mib=SIZE] [--repeat=N] [--profile=CORPUS[,full|,none]]\n"
                 "  --mib=SIZE   corpus size in MiB (default 32; env VORNTERM_BENCH_MIB)\n"
                 "  --repeat=N   runs per measurement, best kept (default 3; env "
                 "VORNTERM_BENCH_REPEAT)\n"
                 "  --profile=CORPUS[,full]  feed only VornTerm with one corpus once "
-                "(ascii, sgr, tui, utf8, short; full: 50000-row scrollback pre-filled), "
+                "(ascii, sgr, tui, utf8, short; full: 50000-row scrollback pre-filled; none: "
+                "no scrollback), "
                 "for running under a profiler\n");
             std::exit(arg == "--help" || arg == "-h" ? 0 : 2);
         }
@@ -323,18 +324,22 @@ void measureMemory(std::vector<GoalLine>& goals) {
 int runProfile(const std::string& profile, const std::vector<BenchCorpus>& corpora,
                const std::vector<std::uint8_t>& prefill) {
     const bool full = profile.ends_with(",full");
-    const std::string name = full ? profile.substr(0, profile.size() - 5) : profile;
+    const bool none = profile.ends_with(",none");
+    const std::string name = full || none ? profile.substr(0, profile.size() - 5) : profile;
+    const int limit = full ? kFullScrollback : none ? 0 : kPaneScrollback;
     for (const BenchCorpus& corpus : corpora) {
         if (corpus.name == name) {
-            const double seconds = full ? timeVornTerm(corpus, kFullScrollback, prefill)
-                                        : timeVornTerm(corpus, kPaneScrollback);
-            std::printf("%s%s: %.1f MB/s\n", corpus.name.c_str(), full ? " (full scrollback)" : "",
+            const double seconds =
+                full ? timeVornTerm(corpus, kFullScrollback, prefill) : timeVornTerm(corpus, limit);
+            std::printf("%s%s: %.1f MB/s\n", corpus.name.c_str(),
+                        full   ? " (full scrollback)"
+                        : none ? " (no scrollback)"
+                               : "",
                         megabytesPerSecond(corpus.bytes.size(), seconds));
             // A second run counts the heap traffic of the same feed (prefill included).
             const AllocationTotals before = allocationTotals();
             setAllocationCounting(true);
-            full ? timeVornTerm(corpus, kFullScrollback, prefill)
-                 : timeVornTerm(corpus, kPaneScrollback);
+            full ? timeVornTerm(corpus, kFullScrollback, prefill) : timeVornTerm(corpus, limit);
             setAllocationCounting(false);
             const AllocationTotals after = allocationTotals();
             std::printf("heap allocations: %lld (%.1f per KiB fed, %.1f MiB allocated)\n",

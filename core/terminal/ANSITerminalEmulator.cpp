@@ -139,15 +139,12 @@ void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
 }
 
 void ANSITerminalEmulator::recordIntoScrollback(TerminalRowPointer&& row) {
-    if (row.use_count() == 1) {
-        row->trimForStorage();
-    } else if (row.get() == m_blankRow.get()) {
-        row = m_blankRow; // the scrollback outlives the grid's non-owning blank entries
+    // The scrollback keeps a packed copy; the row itself is free again for the next new line.
+    if (m_scrollback.size() >= m_maxScrollback) {
+        m_scrollback.trimTo(m_maxScrollback - 1, m_pool);
     }
-    m_scrollback.push(std::move(row));
-    if (m_scrollback.size() > m_maxScrollback) {
-        m_scrollback.trimTo(m_maxScrollback, m_pool);
-    }
+    m_scrollback.push(*row, &m_pool);
+    discardRow(std::move(row));
 }
 
 // --- Printing ---

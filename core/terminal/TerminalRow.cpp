@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornterm {
 namespace {
@@ -31,13 +34,13 @@ const TerminalCellAttributes& TerminalRow::attributesForSlot(std::uint32_t slot)
 
 std::string TerminalRow::text() const {
     int end = m_stored;
-    while (end > 0 && m_cells[std::size_t(end - 1)].scalar() == U' ') {
+    while (end > 0 && packed(end - 1).scalar() == U' ') {
         --end;
     }
     std::string out;
     out.reserve(std::size_t(end));
     for (int i = 0; i < end; ++i) {
-        const char32_t c = m_cells[std::size_t(i)].scalar();
+        const char32_t c = packed(i).scalar();
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {
@@ -50,7 +53,7 @@ std::string TerminalRow::text() const {
 bool TerminalRow::isEmptyForResize() const {
     // Cells past the stored prefix are blanks, so only the prefix needs looking at.
     for (int i = 0; i < m_stored; ++i) {
-        const PackedCell cell = m_cells[std::size_t(i)];
+        const PackedCell cell = packed(i);
         if (cell.scalar() != U' ') {
             return false;
         }
@@ -66,9 +69,12 @@ void TerminalRow::reserve(int cells) {
     if (cells <= m_capacity) {
         return;
     }
-    auto grown = std::make_unique_for_overwrite<PackedCell[]>(std::size_t(cells));
-    std::copy_n(m_cells.get(), m_stored, grown.get());
+    CellPointer grown(new PackedCell[std::size_t(cells)]);
+    for (int i = 0; i < m_stored; ++i) {
+        grown[std::size_t(i)] = packed(i); // also widens a frozen narrow row
+    }
     m_cells = std::move(grown);
+    m_narrow = false;
     m_capacity = cells;
 }
 
@@ -109,8 +115,63 @@ void TerminalRow::rebuildPaletteFilter() {
     }
 }
 
+bool TerminalRow::packNarrow(PackedCell* storage) const {
+    if (m_narrow) {
+        return false; // already frozen: copied wide
+    }
+    const PackedCell* cells = m_cells.get();
+    auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
+    const std::size_t count = std::size_t(m_stored);
+    std::size_t i = 0;
+    std::uint32_t any = 0;
+#if defined(__SSE2__)
+    // Sixteen cells per step: saturating packs are exact for values below 0x100, and whether
+    // every cell is is known from the OR of them all.
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(cells + i);
+        const __m128i a = _mm_loadu_si128(from);
+        const __m128i b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2);
+        const __m128i d = _mm_loadu_si128(from + 3);
+        seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), packed);
+    }
+    seen = _mm_or_si128(seen, _mm_srli_si128(seen, 8));
+    seen = _mm_or_si128(seen, _mm_srli_si128(seen, 4));
+    any = std::uint32_t(_mm_cvtsi128_si32(seen));
+#endif
+    for (; i < count; ++i) {
+        any |= cells[i].bits;
+        bytes[i] = std::uint8_t(cells[i].bits);
+    }
+    return any < 0x100;
+}
+
+void TerminalRow::copyWide(PackedCell* storage) const {
+    if (!m_narrow) {
+        std::copy_n(m_cells.get(), m_stored, storage);
+        return;
+    }
+    for (int i = 0; i < m_stored; ++i) {
+        storage[i] = packed(i);
+    }
+}
+
+void TerminalRow::adoptFrozen(const TerminalRow& source, PackedCell* storage, bool narrow) {
+    m_cells = CellPointer(storage, detail::CellRelease{false});
+    m_narrow = narrow;
+    m_stored = source.m_stored;
+    m_capacity = 0; // borrowed storage: any growth moves to cells of the row's own
+    m_width = source.m_width;
+    m_palette.assign(source.m_palette.begin(), source.m_palette.end());
+    m_paletteFilter = source.m_paletteFilter;
+}
+
 void TerminalRow::assignBlank(int cols) {
     m_stored = 0;
+    m_narrow = false;
     m_palette.clear();
     m_paletteFilter = 0;
     m_width = std::max(cols, 0);
@@ -120,7 +181,13 @@ void TerminalRow::assignCopy(const TerminalRow& other) {
     m_width = other.m_width;
     m_stored = 0;
     reserve(other.m_stored);
-    std::copy_n(other.m_cells.get(), other.m_stored, m_cells.get());
+    if (other.m_narrow) {
+        for (int i = 0; i < other.m_stored; ++i) {
+            m_cells[std::size_t(i)] = other.packed(i);
+        }
+    } else {
+        std::copy_n(other.m_cells.get(), other.m_stored, m_cells.get());
+    }
     m_stored = other.m_stored;
     m_palette.assign(other.m_palette.begin(), other.m_palette.end());
     m_paletteFilter = other.m_paletteFilter;
@@ -234,13 +301,6 @@ void TerminalRow::compactPalette() {
             cell = PackedCell::make(cell.scalar(),
                                     cell.slot() < remap.size() ? remap[cell.slot()] : 0);
         }
-    }
-}
-
-void TerminalRow::trimForStorage() {
-    if (m_palette.size() > 16) {
-        compactPalette();
-        m_palette.shrink_to_fit();
     }
 }
 

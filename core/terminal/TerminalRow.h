@@ -33,6 +33,18 @@ static_assert(sizeof(PackedCell) == 4);
 
 inline constexpr PackedCell kBlankPackedCell = PackedCell::make(U' ', 0);
 
+namespace detail {
+// Deletes a row's cells unless they live in storage someone else owns (frozen rows).
+struct CellRelease {
+    bool owned = true;
+    void operator()(PackedCell* cells) const {
+        if (owned) {
+            delete[] cells;
+        }
+    }
+};
+} // namespace detail
+
 // Rows are shared between the emulator and its snapshots. Readers only ever see a const row; the
 // emulator calls the mutating members only on a row it holds the sole reference to.
 //
@@ -61,31 +73,40 @@ public:
         return attributesForSlot(packed(col).slot());
     }
     PackedCell packed(int col) const {
-        return col < m_stored ? m_cells[std::size_t(col)] : kBlankPackedCell;
+        if (col >= m_stored) {
+            return kBlankPackedCell;
+        }
+        return m_narrow ? PackedCell{narrowCells()[col]} : m_cells[std::size_t(col)];
     }
     const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const;
     // The characters in order with trailing U+0020 removed.
     std::string text() const;
-    // The stored prefix; cells from storedCells().size() up to size() are blanks.
-    std::span<const PackedCell> storedCells() const {
-        return {m_cells.get(), std::size_t(m_stored)};
-    }
+    // Cells from storedCount() up to size() are blanks.
+    int storedCount() const { return m_stored; }
     int paletteSize() const { return int(m_palette.size()); }
 
     // True when every cell is a space on the default background: such a row counts as empty
     // when a shrinking screen gives up its bottom rows.
     bool isEmptyForResize() const;
 
-    // Asks the processor to start loading the row's cells for writing: rows reused from the far
-    // end of a long scrollback are cold.
-    void prefetchCells() const {
-        const char* p = reinterpret_cast<const char*>(m_cells.get());
-        for (int offset = 0; offset < 256 && offset < m_capacity * 4; offset += 64) {
-            __builtin_prefetch(p + offset, 1);
-        }
-    }
-
     // --- Mutation (emulator only, on an unshared row) ---
+    // Becomes a read-only copy of `source` whose cells live in storage that `allocate(count)`
+    // returns (room for `count` cells, outliving this row): scrollback rows are packed this way.
+    // Rows of default-rendition Latin-1 text, most of any scrollback, take one byte per cell.
+    // `giveBack(count)` returns the latest allocation when the row turns out not to fit it.
+    template <class Allocate, class GiveBack>
+    void freeze(const TerminalRow& source, Allocate&& allocate, GiveBack&& giveBack) {
+        const int narrowCount = (source.m_stored + 3) / 4;
+        PackedCell* storage = allocate(narrowCount);
+        if (source.packNarrow(storage)) {
+            adoptFrozen(source, storage, true);
+            return;
+        }
+        giveBack(narrowCount);
+        storage = allocate(source.m_stored);
+        source.copyWide(storage);
+        adoptFrozen(source, storage, false);
+    }
     void assignBlank(int cols);
     void assignCopy(const TerminalRow& other);
     // The palette slot for a rendition, adding it when new. Adding may compact the palette, which
@@ -108,16 +129,30 @@ public:
     void deleteCells(int col, int count, PackedCell fillCell);
     // Drops palette entries no cell uses any more.
     void compactPalette();
-    // Compacts and frees spare palette capacity when a row is retired into the scrollback.
-    void trimForStorage();
+    // Drops unused palette entries of a row that accumulated many, as it enters the scrollback.
+    void trimForStorage() {
+        if (m_palette.size() > kMaxStoredPalette) {
+            compactPalette();
+        }
+    }
 
 private:
+    static constexpr std::size_t kMaxStoredPalette = 16;
+    const std::uint8_t* narrowCells() const {
+        return reinterpret_cast<const std::uint8_t*>(m_cells.get());
+    }
+    // Writes the stored cells one byte each; false (leaving garbage) when some cell needs more.
+    bool packNarrow(PackedCell* storage) const;
+    void copyWide(PackedCell* storage) const;
+    void adoptFrozen(const TerminalRow& source, PackedCell* storage, bool narrow);
     static std::uint64_t filterBit(const TerminalCellAttributes& attributes);
     void rebuildPaletteFilter();
     void extend(int from, int to);
     void reserve(int cells);
 
-    std::unique_ptr<PackedCell[]> m_cells;         // m_capacity cells, the first m_stored in use
+    using CellPointer = std::unique_ptr<PackedCell[], detail::CellRelease>;
+
+    CellPointer m_cells;                           // m_capacity cells, the first m_stored in use
     std::vector<TerminalCellAttributes> m_palette; // slot s lives at m_palette[s - 1]
     // One bit per hash bucket of the palette's entries: a rendition whose bit is clear is new,
     // so coloured output adding a fresh colour to each word skips the scan.
@@ -125,6 +160,7 @@ private:
     int m_stored = 0;
     int m_capacity = 0;
     int m_width = 0;
+    bool m_narrow = false; // frozen with one byte per cell: the scalar, default rendition
 };
 
 using TerminalRowPointer = std::shared_ptr<TerminalRow>;

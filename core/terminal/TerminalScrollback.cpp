@@ -28,15 +28,36 @@ void TerminalScrollback::takeNewTable(int spare) {
     m_end = live;
 }
 
-void TerminalScrollback::appendSegment() {
+PackedCell* TerminalScrollback::Segment::allocateCellsInNextBlock(int count) {
+    if (m_block < m_blocks.size()) {
+        ++m_block;
+        m_used = 0;
+    }
+    // A recycled segment may hold blocks too small for a wide row: those are skipped.
+    while (m_block < m_blocks.size() && count > m_blocks[m_block].size) {
+        ++m_block;
+    }
+    if (m_block == m_blocks.size()) {
+        const int size = std::max(count, kBlockCells);
+        m_blocks.push_back(
+            Block{std::unique_ptr<PackedCell[]>(new PackedCell[std::size_t(size)]), size});
+    }
+    PackedCell* cells = m_blocks[m_block].cells.get() + m_used;
+    m_used += count;
+    return cells;
+}
+
+void TerminalScrollback::appendSegment(detail::TerminalRowPool* pool) {
     if (!m_segments || m_end == m_segments->capacity) {
         takeNewTable(kSpareSegmentSlots);
     }
     // Slots past m_end were never written, and no snapshot reads past its own end.
-    m_segments->slots[std::size_t(m_end++)] = std::make_shared<Segment>();
+    std::shared_ptr<Segment> segment = pool ? pool->takeSegment() : nullptr;
+    m_segments->slots[std::size_t(m_end++)] =
+        segment ? std::move(segment) : std::make_shared<Segment>();
 }
 
-void TerminalScrollback::push(TerminalRowPointer row) {
+void TerminalScrollback::pushIntoNewSegment(const TerminalRow& row, detail::TerminalRowPool* pool) {
     if (m_segments && m_segments->writer != this) {
         // A copy, or a scrollback moved since it made its table: another scrollback may append
         // to the same table, so write only into a table and a last segment of its own.
@@ -48,13 +69,12 @@ void TerminalScrollback::push(TerminalRowPointer row) {
     }
     const int absolute = m_offset + m_size;
     if (absolute / kSegmentRows == m_end - m_first) {
-        appendSegment();
+        appendSegment(pool);
     }
     // A snapshot may share the partly filled last segment: it only ever reads the slots below its
     // own size, and each slot of a segment is written once, so filling the next slot in place
     // leaves its view unchanged.
-    m_segments->slots[std::size_t(m_end - 1)]->rows[std::size_t(absolute % kSegmentRows)] =
-        std::move(row);
+    m_segments->slots[std::size_t(m_end - 1)]->store(absolute % kSegmentRows, row);
     ++m_size;
 }
 
@@ -98,16 +118,6 @@ void TerminalScrollback::clear(detail::TerminalRowPool& pool) {
 }
 
 namespace detail {
-namespace {
-
-// The row object sits right after its reference counts in the same allocation.
-void prefetchObject(const TerminalRow* row) {
-    const char* p = reinterpret_cast<const char*>(row);
-    __builtin_prefetch(p - 16, 1);
-    __builtin_prefetch(p + 48, 1);
-}
-
-} // namespace
 
 void TerminalRowPool::keep(TerminalRowPointer&& row) {
     if (m_free.size() < kMaxFreeRows) {
@@ -133,7 +143,10 @@ void TerminalRowPool::retire(std::shared_ptr<TerminalScrollback::Segment>&& segm
     if (!segment) {
         return;
     }
-    if (m_parkedSegments.size() < kMaxParkedSegments) {
+    if (segment.use_count() == 1 && m_freeSegments.size() < kMaxFreeSegments) {
+        segment->recycle();
+        m_freeSegments.push_back(std::move(segment));
+    } else if (m_parkedSegments.size() < kMaxParkedSegments) {
         m_parkedSegments.push_back(std::move(segment));
     } else {
         // Segments some long-lived snapshot still holds must not crowd out fresh ones.
@@ -151,22 +164,12 @@ void TerminalRowPool::harvest() {
         for (auto& segment : m_parkedSegments) {
             if (segment.use_count() != 1) {
                 *out++ = std::move(segment);
-                continue;
+            } else if (m_freeSegments.size() < kMaxFreeSegments) {
+                segment->recycle();
+                m_freeSegments.push_back(std::move(segment));
+            } else {
+                segment.reset();
             }
-            // Newest first, so that rows are handed out again oldest first, in the order they
-            // were first allocated: neighbouring rows then tend to sit next to each other.
-            auto& rows = segment->rows;
-            for (std::size_t i = rows.size(); i-- > 0;) {
-                // The reference counts of old rows are cold: start loading a few ahead.
-                if (i >= 8 && rows[i - 8]) {
-                    prefetchObject(rows[i - 8].get());
-                }
-                TerminalRowPointer& row = rows[i];
-                if (row && row.use_count() == 1 && m_free.size() < kMaxFreeRows) {
-                    m_free.push_back(std::move(row));
-                }
-            }
-            segment.reset();
         }
         m_parkedSegments.erase(out, m_parkedSegments.end());
     }
@@ -191,15 +194,16 @@ TerminalRowPointer TerminalRowPool::take() {
     TerminalRowPointer row = std::move(m_free.back());
     m_free.pop_back();
     m_lowWater = std::min(m_lowWater, m_free.size());
-    // Warm up the rows handed out next: the object two ahead, the cells of the next one.
-    const std::size_t left = m_free.size();
-    if (left >= 3) {
-        prefetchObject(m_free[left - 3].get());
-    }
-    if (left >= 1) {
-        m_free[left - 1]->prefetchCells();
-    }
     return row;
+}
+
+std::shared_ptr<TerminalScrollback::Segment> TerminalRowPool::takeSegment() {
+    if (m_freeSegments.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<TerminalScrollback::Segment> segment = std::move(m_freeSegments.back());
+    m_freeSegments.pop_back();
+    return segment;
 }
 
 TerminalRowPointer TerminalRowPool::clone(const TerminalRow& source) {
@@ -219,6 +223,7 @@ void TerminalRowPool::clear() {
     m_lowWater = 0;
     m_parkedRows.clear();
     m_parkedSegments.clear();
+    m_freeSegments.clear();
 }
 
 } // namespace detail

@@ -5,6 +5,10 @@
 // written, never changes while anyone else can see it. So a snapshot shares both with the
 // emulator, which keeps writing past the snapshot's end, and nothing is copied per snapshot. Any
 // other copy that is pushed to first takes its own table and last segment.
+//
+// A segment keeps its rows in place and their cells packed one after another in a few large
+// blocks: a line entering the scrollback is one sequential copy, the screen row it came from is
+// free again at once, and segments trimmed away are refilled rather than freed.
 #pragma once
 
 #include "core/terminal/TerminalRow.h"
@@ -23,8 +27,49 @@ class TerminalScrollback {
 public:
     static constexpr int kSegmentRows = 256;
 
-    struct Segment {
-        std::array<TerminalRowPointer, kSegmentRows> rows;
+    class Segment {
+    public:
+        Segment() = default;
+        // The copy's rows own their cells.
+        Segment(const Segment& other)
+            : m_rows(other.m_rows) {}
+        Segment& operator=(const Segment&) = delete;
+
+        const TerminalRow& row(int index) const { return m_rows[std::size_t(index)]; }
+        // Fills slot `index` with a copy of `source`; slots are filled in order.
+        void store(int index, const TerminalRow& source) {
+            TerminalRow& row = m_rows[std::size_t(index)];
+            row.freeze(
+                source, [this](int count) { return allocateCells(count); },
+                [this](int count) { m_used -= count; });
+            row.trimForStorage();
+        }
+        // Ready to be filled again from slot 0, keeping its blocks.
+        void recycle() {
+            m_block = 0;
+            m_used = 0;
+        }
+
+    private:
+        static constexpr int kBlockCells = 8192;
+        struct Block {
+            std::unique_ptr<PackedCell[]> cells;
+            int size = 0;
+        };
+        PackedCell* allocateCells(int count) {
+            if (m_block < m_blocks.size() && m_used + count <= m_blocks[m_block].size) {
+                PackedCell* cells = m_blocks[m_block].cells.get() + m_used;
+                m_used += count;
+                return cells;
+            }
+            return allocateCellsInNextBlock(count);
+        }
+        PackedCell* allocateCellsInNextBlock(int count);
+
+        std::array<TerminalRow, kSegmentRows> m_rows;
+        std::vector<Block> m_blocks;
+        std::size_t m_block = 0; // the block being filled
+        int m_used = 0;          // cells of it in use
     };
     // A fixed number of segment slots; the owners track which range they use.
     struct SegmentList {
@@ -38,11 +83,28 @@ public:
 
     int size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const TerminalRow& operator[](int index) const { return *pointerAt(index); }
-    std::shared_ptr<const TerminalRow> rowPointer(int index) const { return pointerAt(index); }
+    const TerminalRow& operator[](int index) const {
+        const Located at = locate(index);
+        return at.segment->row(at.row);
+    }
+    // The row, keeping its segment alive.
+    std::shared_ptr<const TerminalRow> rowPointer(int index) const {
+        const Located at = locate(index);
+        return std::shared_ptr<const TerminalRow>(at.segment, &at.segment->row(at.row));
+    }
 
     // --- Mutation (emulator only). Shared segments and segment lists are copied first. ---
-    void push(TerminalRowPointer row);
+    // Appends a copy of `row`; new segments come from `pool` when it has one to spare.
+    void push(const TerminalRow& row, detail::TerminalRowPool* pool = nullptr) {
+        const int absolute = m_offset + m_size;
+        if (m_segments && m_segments->writer == this && absolute % kSegmentRows != 0) {
+            // The usual case: the next slot of this scrollback's own last segment.
+            m_segments->slots[std::size_t(m_end - 1)]->store(absolute % kSegmentRows, row);
+            ++m_size;
+            return;
+        }
+        pushIntoNewSegment(row, pool);
+    }
     // Removes the oldest rows until at most `limit` remain; whole segments that fall out go to the
     // pool, which reuses their rows once nobody else holds them.
     void trimTo(int limit, detail::TerminalRowPool& pool) {
@@ -57,16 +119,21 @@ public:
     void clear(detail::TerminalRowPool& pool);
 
 private:
-    const TerminalRowPointer& pointerAt(int index) const {
+    struct Located {
+        const std::shared_ptr<Segment>& segment;
+        int row;
+    };
+    Located locate(int index) const {
         const int absolute = m_offset + index;
-        return m_segments->slots[std::size_t(m_first + absolute / kSegmentRows)]
-            ->rows[std::size_t(absolute % kSegmentRows)];
+        return {m_segments->slots[std::size_t(m_first + absolute / kSegmentRows)],
+                absolute % kSegmentRows};
     }
     void trimSegments(int limit, detail::TerminalRowPool& pool);
     // Moves the live segments to a new table this scrollback writes, with `spare` free slots.
     void takeNewTable(int spare);
     // Appends a fresh segment, moving to a new table when this one has no free slot left.
-    void appendSegment();
+    void appendSegment(detail::TerminalRowPool* pool);
+    void pushIntoNewSegment(const TerminalRow& row, detail::TerminalRowPool* pool);
 
     std::shared_ptr<SegmentList> m_segments;
     int m_first = 0;  // slot of the first segment in use

@@ -2,6 +2,8 @@
 #include "TerminalTestSupport.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 namespace vornterm {
 namespace {
@@ -132,6 +134,59 @@ TEST(TerminalSnapshot, manySnapshotsKeepTheirScrollbackWhileItIsTrimmedAndRecycl
 
 // Snapshots share the scrollback's storage and the emulator appends to it in place; a copy that
 // is itself appended to must not write into what the original sees, nor the other way round.
+std::string describeRow(const TerminalRow& row) {
+    std::string out = std::to_string(row.size()) + ":";
+    for (int c = 0; c < row.size(); ++c) {
+        out += row.cell(c).character;
+        if (row.attributes(c) != TerminalCellAttributes()) {
+            out += nlohmann::json(row.attributes(c)).dump();
+        }
+    }
+    return out;
+}
+
+// Rows entering the scrollback are packed (one byte per cell when they can be) into segments
+// that are reused once trimmed: every kind of row must read back cell for cell as the screen
+// showed it, and stay so in a snapshot while later rows reuse the storage.
+TEST(TerminalSnapshot, scrollbackRowsReadBackAsTheScreenShowedThem) {
+    const std::string kinds[] = {
+        "plain ascii text",
+        "caf\xC3\xA9 na\xC3\xAFve \xC3\xBF",        // Latin-1: one byte each
+        "\xC4\x80 beyond \xE6\x97\xA5\xE6\x9C\xAC", // wide characters
+        "\x1b[31mred\x1b[0m then plain",
+        "\x1b[44m\x1b[K\x1b[0m", // erased on a coloured background
+        "",
+        "x\x1b[15Gy",
+        "\x1b[7m" + std::string(29, 'w') + "\x1b[0m",
+    };
+    ANSITerminalEmulator emulator(3, 30, 40);
+    emulator.feed("\r\n\r\n"); // the cursor on the bottom row from now on
+    std::optional<TerminalSnapshot> early;
+    std::vector<std::string> earlyRows;
+    for (int round = 0; round < 80; ++round) {
+        for (const std::string& kind : kinds) {
+            emulator.feed("\r\n" + kind);
+            const std::string onScreen = describeRow(emulator.gridRow(emulator.cursorRow()));
+            emulator.feed("\r\n\r\n\r\n"); // the row is now the newest of the scrollback
+            const TerminalSnapshot snapshot = emulator.snapshot();
+            const int size = snapshot.scrollback().size();
+            ASSERT_GE(size, 1);
+            ASSERT_EQ(describeRow(snapshot.scrollback()[size - 1]), onScreen)
+                << "round " << round << " kind " << kind;
+            if (round == 1 && kind.empty()) {
+                early = snapshot;
+                for (int i = 0; i < size; ++i) {
+                    earlyRows.push_back(describeRow(snapshot.scrollback()[i]));
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(early.has_value());
+    for (int i = 0; i < early->scrollback().size(); ++i) {
+        EXPECT_EQ(describeRow(early->scrollback()[i]), earlyRows[std::size_t(i)]) << i;
+    }
+}
+
 TEST(TerminalSnapshot, copiedScrollbacksAppendIndependently) {
     detail::TerminalRowPool pool;
     const auto row = [](const std::string& text) {
@@ -143,14 +198,14 @@ TEST(TerminalSnapshot, copiedScrollbacksAppendIndependently) {
     };
     TerminalScrollback original;
     for (int i = 0; i < 300; ++i) {
-        original.push(row("a" + std::to_string(i)));
+        original.push(*row("a" + std::to_string(i)));
     }
     TerminalScrollback copy = original;
-    original.push(row("A"));
-    copy.push(row("B"));
+    original.push(*row("A"));
+    copy.push(*row("B"));
     TerminalScrollback moved = std::move(original);
-    moved.push(row("C"));
-    copy.push(row("D"));
+    moved.push(*row("C"));
+    copy.push(*row("D"));
     moved.trimTo(5, pool);
     ASSERT_EQ(copy.size(), 302);
     EXPECT_EQ(copy[299].text(), "a299");
