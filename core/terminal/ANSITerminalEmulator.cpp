@@ -138,13 +138,21 @@ void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
     row.reset();
 }
 
-void ANSITerminalEmulator::recordIntoScrollback(TerminalRowPointer&& row) {
-    // The scrollback keeps a packed copy; the row itself is free again for the next new line.
+void ANSITerminalEmulator::recordIntoScrollback(const TerminalRow& row) {
+    // The scrollback keeps a packed copy: the row itself is free again for the next new line.
     if (m_scrollback.size() >= m_maxScrollback) {
         m_scrollback.trimTo(m_maxScrollback - 1, m_pool);
     }
-    m_scrollback.push(*row, &m_pool);
+    m_scrollback.push(row, &m_pool);
+}
+
+void ANSITerminalEmulator::blankLeavingRow(TerminalRowPointer& row) {
+    if (row.use_count() == 1) {
+        row->assignBlank(m_cols); // ours alone: reused in place, still in the cache
+        return;
+    }
     discardRow(std::move(row));
+    row = m_blankAlias;
 }
 
 // --- Printing ---
@@ -250,11 +258,9 @@ void ANSITerminalEmulator::scrollUp(int count, bool record) {
         for (int i = 0; i < k; ++i) {
             TerminalRowPointer& top = grid[slot(0)];
             if (record && m_maxScrollback > 0) {
-                recordIntoScrollback(std::move(top));
-            } else {
-                discardRow(std::move(top));
+                recordIntoScrollback(*top);
             }
-            top = m_blankAlias;
+            blankLeavingRow(top);
             m_gridOrigin = m_gridOrigin + 1 == m_rows ? 0 : m_gridOrigin + 1;
         }
         return;
@@ -266,13 +272,11 @@ void ANSITerminalEmulator::scrollUp(int count, bool record) {
     // Rows leaving the region, oldest first, go to the scrollback or back to the pool.
     for (auto it = top; it != top + k; ++it) {
         if (record && m_maxScrollback > 0) {
-            recordIntoScrollback(std::move(*it));
-        } else {
-            discardRow(std::move(*it));
+            recordIntoScrollback(**it);
         }
+        blankLeavingRow(*it);
     }
-    std::move(top + k, bottom, top);
-    std::fill(bottom - k, bottom, m_blankAlias);
+    std::rotate(top, top + k, bottom);
 }
 
 void ANSITerminalEmulator::scrollDown(int count) {

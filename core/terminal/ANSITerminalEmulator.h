@@ -118,7 +118,10 @@ private:
     void lineFeed();
     void scrollUp(int count, bool record);
     void scrollDown(int count);
-    void recordIntoScrollback(TerminalRowPointer&& row);
+    void recordIntoScrollback(const TerminalRow& row);
+    // A row scrolled off: blanked where it is when nothing else holds it, else swapped for the
+    // shared blank row.
+    void blankLeavingRow(TerminalRowPointer& row);
     // The grid's non-owning blank entries turned into owning pointers, for anything kept outside.
     TerminalRowPointer owned(const TerminalRowPointer& row) const {
         return row.get() == m_blankRow.get() ? m_blankRow : row;

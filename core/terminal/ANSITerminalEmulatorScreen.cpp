@@ -108,10 +108,9 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
         TerminalRowPointer top = std::move(grid.front());
         grid.erase(grid.begin());
         if (!m_isAlternateScreen && m_maxScrollback > 0) {
-            recordIntoScrollback(std::move(top));
-        } else {
-            discardRow(std::move(top));
+            recordIntoScrollback(*top);
         }
+        discardRow(std::move(top));
         m_cursorRow = std::max(m_cursorRow - 1, 0);
     }
     while (int(grid.size()) < rows) {
