@@ -69,19 +69,14 @@ void ANSITerminalEmulator::normalizeGrid() {
     m_gridOrigin = 0;
 }
 
-TerminalRowList& ANSITerminalEmulator::mutableGrid() {
-    if (m_grid.use_count() != 1) {
-        m_grid = std::make_shared<TerminalRowList>(*m_grid);
-    }
+TerminalRowList& ANSITerminalEmulator::unshareGrid() {
+    m_grid = std::make_shared<TerminalRowList>(*m_grid);
     return *m_grid;
 }
 
-TerminalRow& ANSITerminalEmulator::mutableRow(int row) {
-    TerminalRowPointer& pointer = mutableGrid()[slot(row)];
-    if (pointer.use_count() != 1) {
-        // Shared with a snapshot, the saved primary screen or the blank row: copy on write.
-        pointer = pointer.get() == m_blankRow.get() ? m_pool.blank(m_cols) : m_pool.clone(*pointer);
-    }
+TerminalRow& ANSITerminalEmulator::unshareRow(TerminalRowPointer& pointer) {
+    // Shared with a snapshot, the saved primary screen or the blank row: copy on write.
+    pointer = pointer.get() == m_blankRow.get() ? m_pool.blank(m_cols) : m_pool.clone(*pointer);
     return *pointer;
 }
 

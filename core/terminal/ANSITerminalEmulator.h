@@ -113,8 +113,15 @@ private:
     void setGrid(std::shared_ptr<TerminalRowList> grid);
     // Rotates the ring so that slot 0 holds screen row 0.
     void normalizeGrid();
-    TerminalRowList& mutableGrid();
-    TerminalRow& mutableRow(int row);
+    // The grid and its rows, copied first while anyone else holds them. Inline: every printed
+    // run asks for its row.
+    TerminalRowList& mutableGrid() { return m_grid.use_count() == 1 ? *m_grid : unshareGrid(); }
+    TerminalRow& mutableRow(int row) {
+        TerminalRowPointer& pointer = mutableGrid()[slot(row)];
+        return pointer.use_count() == 1 ? *pointer : unshareRow(pointer);
+    }
+    TerminalRowList& unshareGrid();
+    TerminalRow& unshareRow(TerminalRowPointer& pointer);
     void lineFeed();
     void scrollUp(int count, bool record);
     void scrollDown(int count);
