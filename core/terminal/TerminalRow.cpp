@@ -2,6 +2,8 @@
 // emulator needs.
 #include "core/terminal/TerminalRow.h"
 
+#include "core/terminal/TerminalCellArena.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -115,6 +117,27 @@ void TerminalRow::rebuildPaletteFilter() {
     }
 }
 
+void TerminalRow::freeze(const TerminalRow& source, detail::TerminalCellArena& arena) {
+    const int narrowCount = (source.m_stored + 3) / 4;
+    PackedCell* storage = arena.allocate(narrowCount);
+    const bool narrow = source.packNarrow(storage);
+    if (!narrow) {
+        arena.giveBack(narrowCount);
+        storage = arena.allocate(source.m_stored);
+        source.copyWide(storage);
+    }
+    m_cells = CellPointer(storage, detail::CellRelease{false});
+    m_narrow = narrow;
+    m_stored = source.m_stored;
+    m_capacity = 0; // borrowed storage: any growth moves to cells of the row's own
+    m_width = source.m_width;
+    if (!source.m_palette.empty() || !m_palette.empty()) {
+        m_palette.assign(source.m_palette.begin(), source.m_palette.end());
+    }
+    m_paletteFilter = source.m_paletteFilter;
+    trimForStorage();
+}
+
 bool TerminalRow::packNarrow(PackedCell* storage) const {
     if (m_narrow) {
         return false; // already frozen: copied wide
@@ -164,16 +187,6 @@ void TerminalRow::copyWide(PackedCell* storage) const {
     for (int i = 0; i < m_stored; ++i) {
         storage[i] = packed(i);
     }
-}
-
-void TerminalRow::adoptFrozen(const TerminalRow& source, PackedCell* storage, bool narrow) {
-    m_cells = CellPointer(storage, detail::CellRelease{false});
-    m_narrow = narrow;
-    m_stored = source.m_stored;
-    m_capacity = 0; // borrowed storage: any growth moves to cells of the row's own
-    m_width = source.m_width;
-    m_palette.assign(source.m_palette.begin(), source.m_palette.end());
-    m_paletteFilter = source.m_paletteFilter;
 }
 
 void TerminalRow::assignBlank(int cols) {

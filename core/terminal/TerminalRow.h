@@ -34,6 +34,8 @@ static_assert(sizeof(PackedCell) == 4);
 inline constexpr PackedCell kBlankPackedCell = PackedCell::make(U' ', 0);
 
 namespace detail {
+class TerminalCellArena;
+
 // Deletes a row's cells unless they live in storage someone else owns (frozen rows).
 struct CellRelease {
     bool owned = true;
@@ -90,23 +92,10 @@ public:
     bool isEmptyForResize() const;
 
     // --- Mutation (emulator only, on an unshared row) ---
-    // Becomes a read-only copy of `source` whose cells live in storage that `allocate(count)`
-    // returns (room for `count` cells, outliving this row): scrollback rows are packed this way.
-    // Rows of default-rendition Latin-1 text, most of any scrollback, take one byte per cell.
-    // `giveBack(count)` returns the latest allocation when the row turns out not to fit it.
-    template <class Allocate, class GiveBack>
-    void freeze(const TerminalRow& source, Allocate&& allocate, GiveBack&& giveBack) {
-        const int narrowCount = (source.m_stored + 3) / 4;
-        PackedCell* storage = allocate(narrowCount);
-        if (source.packNarrow(storage)) {
-            adoptFrozen(source, storage, true);
-            return;
-        }
-        giveBack(narrowCount);
-        storage = allocate(source.m_stored);
-        source.copyWide(storage);
-        adoptFrozen(source, storage, false);
-    }
+    // Becomes a read-only copy of `source` whose cells live in `arena`: scrollback rows are
+    // packed this way. Rows of default-rendition Latin-1 text, most of any scrollback, take one
+    // byte per cell.
+    void freeze(const TerminalRow& source, detail::TerminalCellArena& arena);
     void assignBlank(int cols);
     void assignCopy(const TerminalRow& other);
     // The palette slot for a rendition, adding it when new. Adding may compact the palette, which
@@ -144,7 +133,6 @@ private:
     // Writes the stored cells one byte each; false (leaving garbage) when some cell needs more.
     bool packNarrow(PackedCell* storage) const;
     void copyWide(PackedCell* storage) const;
-    void adoptFrozen(const TerminalRow& source, PackedCell* storage, bool narrow);
     static std::uint64_t filterBit(const TerminalCellAttributes& attributes);
     void rebuildPaletteFilter();
     void extend(int from, int to);

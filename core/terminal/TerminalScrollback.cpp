@@ -28,25 +28,6 @@ void TerminalScrollback::takeNewTable(int spare) {
     m_end = live;
 }
 
-PackedCell* TerminalScrollback::Segment::allocateCellsInNextBlock(int count) {
-    if (m_block < m_blocks.size()) {
-        ++m_block;
-        m_used = 0;
-    }
-    // A recycled segment may hold blocks too small for a wide row: those are skipped.
-    while (m_block < m_blocks.size() && count > m_blocks[m_block].size) {
-        ++m_block;
-    }
-    if (m_block == m_blocks.size()) {
-        const int size = std::max(count, kBlockCells);
-        m_blocks.push_back(
-            Block{std::unique_ptr<PackedCell[]>(new PackedCell[std::size_t(size)]), size});
-    }
-    PackedCell* cells = m_blocks[m_block].cells.get() + m_used;
-    m_used += count;
-    return cells;
-}
-
 void TerminalScrollback::appendSegment(detail::TerminalRowPool* pool) {
     if (!m_segments || m_end == m_segments->capacity) {
         takeNewTable(kSpareSegmentSlots);

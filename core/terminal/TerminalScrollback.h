@@ -11,6 +11,7 @@
 // free again at once, and segments trimmed away are refilled rather than freed.
 #pragma once
 
+#include "core/terminal/TerminalCellArena.h"
 #include "core/terminal/TerminalRow.h"
 
 #include <array>
@@ -38,38 +39,14 @@ public:
         const TerminalRow& row(int index) const { return m_rows[std::size_t(index)]; }
         // Fills slot `index` with a copy of `source`; slots are filled in order.
         void store(int index, const TerminalRow& source) {
-            TerminalRow& row = m_rows[std::size_t(index)];
-            row.freeze(
-                source, [this](int count) { return allocateCells(count); },
-                [this](int count) { m_used -= count; });
-            row.trimForStorage();
+            m_rows[std::size_t(index)].freeze(source, m_cells);
         }
-        // Ready to be filled again from slot 0, keeping its blocks.
-        void recycle() {
-            m_block = 0;
-            m_used = 0;
-        }
+        // Ready to be filled again from slot 0, keeping its storage.
+        void recycle() { m_cells.recycle(); }
 
     private:
-        static constexpr int kBlockCells = 8192;
-        struct Block {
-            std::unique_ptr<PackedCell[]> cells;
-            int size = 0;
-        };
-        PackedCell* allocateCells(int count) {
-            if (m_block < m_blocks.size() && m_used + count <= m_blocks[m_block].size) {
-                PackedCell* cells = m_blocks[m_block].cells.get() + m_used;
-                m_used += count;
-                return cells;
-            }
-            return allocateCellsInNextBlock(count);
-        }
-        PackedCell* allocateCellsInNextBlock(int count);
-
         std::array<TerminalRow, kSegmentRows> m_rows;
-        std::vector<Block> m_blocks;
-        std::size_t m_block = 0; // the block being filled
-        int m_used = 0;          // cells of it in use
+        detail::TerminalCellArena m_cells;
     };
     // A fixed number of segment slots; the owners track which range they use.
     struct SegmentList {
