@@ -10,6 +10,7 @@ packages=(
   # libraries
   libicu-dev nlohmann-json3-dev libasio-dev liburiparser-dev libsystemd-dev
   libsecret-1-dev libx11-dev libxcb1-dev qt6-base-dev fonts-dejavu-core
+  libqt6svg6
   # the terminals the benchmarks measure against
   libvterm-dev libtsm-dev
   stterm xterm

@@ -1,6 +1,7 @@
 // The studio window.
 #include "app/ui/TermStudioWindow.h"
 
+#include "app/ui/TermMessageBanner.h"
 #include "app/ui/TermStudioControls.h"
 #include "app/ui/TermWorkspaceWidget.h"
 
@@ -57,7 +58,7 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
     row->addStretch(1);
     const TermStudioViewModel& m = *m_model;
     auto* broadcast =
-        controls::symbolButton("dot.radiowaves.left.and.right", QStringLiteral("((•))"),
+        controls::symbolButton("dot.radiowaves.left.and.right", QStringLiteral("•"),
                                controls::text(m, "Toggle Broadcast Input (Ctrl+Shift+B)",
                                               "Toplu Yayın Girişini Aç/Kapat (Ctrl+Shift+B)"),
                                header);
@@ -73,11 +74,7 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
     m_workspace = new TermWorkspaceWidget(m_model, central);
     column->addWidget(m_workspace, 1);
 
-    m_toast = new QLabel(central);
-    m_toast->setWordWrap(true);
-    m_toast->setContentsMargins(12, 6, 12, 6);
-    m_toast->hide();
-    column->addWidget(m_toast);
+    m_toast = new TermMessageBanner(central);
     setCentralWidget(central);
 
     addShortcuts();
@@ -118,17 +115,11 @@ void TermStudioWindow::addShortcuts() {
 
 void TermStudioWindow::refreshToast() {
     const auto& message = m_model->toastMessage();
-    if (!message) {
-        m_toast->hide();
-        return;
+    if (message) {
+        m_toast->showMessage(QString::fromStdString(*message), m_model->toastIsError());
+    } else {
+        m_toast->dismiss();
     }
-    const QColor tone = m_model->toastIsError() ? controls::danger() : controls::success();
-    m_toast->setStyleSheet(
-        QStringLiteral("background: %1; color: #f4f6ff; border-top: 1px solid %2;")
-            .arg(controls::css(tone, 0.22))
-            .arg(controls::css(tone, 0.8)));
-    m_toast->setText(QString::fromStdString(*message));
-    m_toast->show();
 }
 
 void TermStudioWindow::refreshConfirmation() {

@@ -9,10 +9,9 @@
 #include <QPointer>
 #include <memory>
 
-class QLabel;
-
 namespace vornterm {
 
+class TermMessageBanner;
 class TermWorkspaceWidget;
 
 class TermStudioWindow : public QMainWindow {
@@ -27,7 +26,7 @@ public:
     ~TermStudioWindow() override;
 
     TermWorkspaceWidget* workspace() const { return m_workspace; }
-    QLabel* toastLabel() const { return m_toast; }
+    TermMessageBanner* messageBanner() const { return m_toast; }
     QMessageBox* broadcastConfirmation() const { return m_confirm; }
 
 private:
@@ -38,7 +37,7 @@ private:
     std::shared_ptr<TermStudioViewModel> m_model;
     TermObserverID m_observer = 0;
     TermWorkspaceWidget* m_workspace = nullptr;
-    QLabel* m_toast = nullptr;
+    TermMessageBanner* m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
 };
 

@@ -1,8 +1,15 @@
-// The symbol-to-icon map.
+// The symbol-to-icon map; the bundled SVGs live under :/vornterm/symbols/<symbol>.svg.
 #include "app/ui/TermSymbolIcons.h"
 
+#include <QFile>
+#include <QString>
 #include <array>
 #include <utility>
+
+// Registers the bundled SVGs; Q_INIT_RESOURCE must be used outside any namespace.
+static void initSymbolResources() {
+    Q_INIT_RESOURCE(vornterm_symbols);
+}
 
 namespace vornterm::TermSymbolIcons {
 
@@ -30,7 +37,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kThemeNa
     {"checkmark.circle.fill", "dialog-information"},
 }};
 
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 } // namespace
+
+std::vector<std::string_view> symbolNames() {
+    std::vector<std::string_view> names;
+    names.reserve(kThemeNames.size());
+    for (const auto& entry : kThemeNames) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
 
 std::string_view themeName(std::string_view symbolName) {
     for (const auto& [symbol, name] : kThemeNames) {
@@ -41,12 +61,28 @@ std::string_view themeName(std::string_view symbolName) {
     return {};
 }
 
+QIcon bundledIcon(std::string_view symbolName) {
+    if (themeName(symbolName).empty()) {
+        return {};
+    }
+    static const bool registered = (initSymbolResources(), true);
+    (void)registered;
+    const QString path =
+        QStringLiteral(":/vornterm/symbols/") + toQString(symbolName) + QStringLiteral(".svg");
+    if (!QFile::exists(path)) {
+        return {};
+    }
+    QIcon icon(path);
+    // Without the SVG icon engine the file loads as nothing at all.
+    return icon.availableSizes().isEmpty() && icon.pixmap(16).isNull() ? QIcon() : icon;
+}
+
 QIcon icon(std::string_view symbolName) {
     const std::string_view name = themeName(symbolName);
     if (name.empty()) {
         return {};
     }
-    return QIcon::fromTheme(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    return QIcon::fromTheme(toQString(name), bundledIcon(symbolName));
 }
 
 } // namespace vornterm::TermSymbolIcons

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -62,9 +63,24 @@ TerminalCanvasWidget::TerminalCanvasWidget(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setMouseTracking(false);
     rebuildFonts();
+    setCapsLockReader({});
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_frameTimer, &QTimer::timeout, this, [this] { update(); });
 }
 
 TerminalCanvasWidget::~TerminalCanvasWidget() = default;
+
+void TerminalCanvasWidget::setCapsLockReader(CapsLockReader reader) {
+    if (!reader) {
+        reader = [](const QKeyEvent& event) {
+            return TerminalKeyTranslator::capsLockOn(event.nativeModifiers(),
+                                                     QGuiApplication::platformName());
+        };
+    }
+    m_capsLockReader = std::move(reader);
+}
 
 QFont TerminalCanvasWidget::regularFontFor(double fontSize) {
     const int pixels = std::max(1, int(std::lround(fontSize)));
@@ -149,16 +165,37 @@ void TerminalCanvasWidget::apply(const TerminalCanvasView& view) {
         scrollToActiveSearchMatchIfNeeded();
         changed = true;
     }
+    if (changed) {
+        update();
+    }
     if (view.snapshot.revision() != m_lastSnapshotRevision) {
         m_snapshot = view.snapshot;
         m_lastSnapshotRevision = view.snapshot.revision();
         m_scrollOffsetLines =
             m_snapshot.isAlternateScreen() ? 0 : std::min(m_scrollOffsetLines, scrollbackRows());
-        changed = true;
+        if (!changed) {
+            scheduleOutputFrame();
+        }
     }
-    if (changed) {
-        update();
+}
+
+int TerminalCanvasWidget::frameIntervalMs() const {
+    const QScreen* shownOn = screen();
+    const double rate = shownOn && shownOn->refreshRate() > 1 ? shownOn->refreshRate() : 60;
+    return std::clamp(int(std::floor(1000 / rate)), 4, 33);
+}
+
+void TerminalCanvasWidget::scheduleOutputFrame() {
+    if (m_frameTimer->isActive()) {
+        return; // the frame already due shows this snapshot too
     }
+    const int interval = frameIntervalMs();
+    const qint64 sinceLastPaint = m_lastPaint.isValid() ? m_lastPaint.elapsed() : interval;
+    if (sinceLastPaint >= interval) {
+        update(); // a key's echo after a quiet moment shows without delay
+        return;
+    }
+    m_frameTimer->start(int(interval - sinceLastPaint));
 }
 
 void TerminalCanvasWidget::scrollToActiveSearchMatchIfNeeded() {
@@ -192,6 +229,7 @@ TerminalCanvasWidget::selection() const {
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void TerminalCanvasWidget::paintEvent(QPaintEvent* event) {
+    m_lastPaint.start();
     QPainter painter(this);
     painter.fillRect(rect(), colors::defaultBackground());
 
@@ -378,7 +416,8 @@ bool TerminalCanvasWidget::performShortcut(QKeyEvent* event, bool onlyAsk) {
     if (!hasFocus()) {
         return false;
     }
-    const auto shortcut = TerminalKeyTranslator::shortcut(event->key(), event->modifiers());
+    const auto shortcut =
+        TerminalKeyTranslator::shortcut(event->key(), event->modifiers(), m_capsLockReader(*event));
     if (!shortcut) {
         return false;
     }
@@ -419,6 +458,12 @@ bool TerminalCanvasWidget::performShortcut(QKeyEvent* event, bool onlyAsk) {
 void TerminalCanvasWidget::keyPressEvent(QKeyEvent* event) {
     if (performShortcut(event, false)) {
         event->accept();
+        return;
+    }
+    // A shortcut key the canvas declined (nothing to copy, Caps Lock on) is not typed either: it
+    // goes on to the window, as Ctrl+Shift+C must never interrupt the shell.
+    if (TerminalKeyTranslator::shortcutKey(event->key(), event->modifiers())) {
+        QWidget::keyPressEvent(event);
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;

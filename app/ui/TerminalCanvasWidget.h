@@ -4,15 +4,18 @@
 
 #include "app/ui/TerminalCanvasView.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+class QKeyEvent;
 class QTimer;
 
 namespace vornterm {
@@ -30,8 +33,14 @@ public:
         friend auto operator<=>(const GridPosition&, const GridPosition&) = default;
     };
 
+    // Whether Caps Lock is on for a key event; Qt leaves it to the platform's native state.
+    using CapsLockReader = std::function<bool(const QKeyEvent&)>;
+
     explicit TerminalCanvasWidget(QWidget* parent = nullptr);
     ~TerminalCanvasWidget() override;
+
+    // Replaces the reader of the platform's native key state (tests drive Caps Lock with it).
+    void setCapsLockReader(CapsLockReader reader);
 
     void apply(const TerminalCanvasView& view);
 
@@ -74,6 +83,9 @@ protected:
 
 private:
     void rebuildFonts();
+    // New output repaints at most once per frame of the screen; other changes repaint at once.
+    void scheduleOutputFrame();
+    int frameIntervalMs() const;
     void reportResizeIfNeeded();
     void scrollToActiveSearchMatchIfNeeded();
     bool performShortcut(QKeyEvent* event, bool onlyAsk);
@@ -106,6 +118,9 @@ private:
     std::optional<GridPosition> m_selectionEnd;
     bool m_cursorBlinkOn = true;
     QTimer* m_blinkTimer = nullptr;
+    QTimer* m_frameTimer = nullptr;
+    QElapsedTimer m_lastPaint;
+    CapsLockReader m_capsLockReader;
     int m_wheelRemainder = 0; // eighths of a degree not yet worth a notch
 };
 

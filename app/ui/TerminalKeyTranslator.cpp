@@ -132,7 +132,7 @@ std::optional<std::string> TerminalKeyTranslator::translate(int key,
 }
 
 std::optional<TerminalCanvasShortcut>
-TerminalKeyTranslator::shortcut(int key, Qt::KeyboardModifiers modifiers) {
+TerminalKeyTranslator::shortcutKey(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers held =
         modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (held != (Qt::ControlModifier | Qt::ShiftModifier)) {
@@ -158,6 +158,20 @@ TerminalKeyTranslator::shortcut(int key, Qt::KeyboardModifiers modifiers) {
     default:
         return std::nullopt;
     }
+}
+
+std::optional<TerminalCanvasShortcut>
+TerminalKeyTranslator::shortcut(int key, Qt::KeyboardModifiers modifiers, bool capsLock) {
+    if (capsLock || (modifiers & Qt::KeypadModifier)) {
+        return std::nullopt;
+    }
+    return shortcutKey(key, modifiers);
+}
+
+bool TerminalKeyTranslator::capsLockOn(quint32 nativeModifiers, QStringView platformName) {
+    constexpr quint32 kLockMask = 0x2;
+    const bool decodes = platformName == u"xcb" || platformName.startsWith(u"wayland");
+    return decodes && (nativeModifiers & kLockMask) != 0;
 }
 
 } // namespace vornterm

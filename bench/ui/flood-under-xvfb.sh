@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # End-to-end flood: `cat` of a 32 MiB file (plain, SGR-coloured, UTF-8) in a VornTerm pane, in st
 # and in xterm on the same Xvfb display, timed from inside the shell until cat returns. Prints
-# MB/s for each and VornTerm's time against st's.
-#   bench/ui/flood-under-xvfb.sh build/app/vornterm
+# MB/s for each and VornTerm's time against st's; given bench_ui_flood as well, then measures how
+# the window keeps repainting and taking keys during the same floods.
+#   [ROUNDS=3] bench/ui/flood-under-xvfb.sh build/app/vornterm [build/bench/ui/bench_ui_flood]
 set -euo pipefail
 
 vornterm=$(readlink -f "${1:?path to the vornterm executable}")
+flood_bench=${2:+$(readlink -f "$2")}
+rounds=${ROUNDS:-3}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s '-screen 0 1280x800x24' "$0" "$@"
 fi
@@ -58,25 +61,38 @@ mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 app=$!
 xdotool search --sync --name '^VornTerm$' windowfocus >/dev/null
 sleep 1.5
-for kind in plain coloured utf8; do
-  xdotool type --delay 5 "sh $work/run.sh $work/$kind vornterm"
-  xdotool key Return
-  wait_for "$work/$kind.vornterm.ms" 300 || { echo "vornterm: $kind timed out"; exit 1; }
-  xdotool type --delay 5 "clear"
-  xdotool key Return
-  sleep 0.5
+# VornTerm and st take turns, so that load from elsewhere on the machine hits both alike; the
+# best of the rounds counts. xterm, far slower, runs once.
+for round in $(seq "$rounds"); do
+  for kind in plain coloured utf8; do
+    xdotool search --name '^VornTerm$' windowfocus >/dev/null
+    xdotool type --delay 5 "sh $work/run.sh $work/$kind vornterm.$round"
+    xdotool key Return
+    wait_for "$work/$kind.vornterm.$round.ms" 300 || { echo "vornterm: $kind timed out"; exit 1; }
+    xdotool type --delay 5 "clear"
+    xdotool key Return
+    sleep 0.5
+    # st exits with an error once its shell has gone; the timing file tells whether cat finished.
+    st -g 100x28 -e sh "$work/run.sh" "$work/$kind" "st.$round" 2>/dev/null || true
+  done
 done
 kill "$app"; wait "$app" 2>/dev/null || true; app=
-
 for kind in plain coloured utf8; do
-  st -g 100x28 -e sh "$work/run.sh" "$work/$kind" st
-  xterm -geometry 100x28 -e sh "$work/run.sh" "$work/$kind" xterm
+  xterm -geometry 100x28 -e sh "$work/run.sh" "$work/$kind" xterm.1 2>/dev/null || true
 done
 
+best() { cat "$work/$1".*.ms | sort -n | head -1; }
 mbps() { awk -v b="$size" -v ms="$1" 'BEGIN { printf "%.1f", (b / 1048576) / (ms / 1000) }'; }
+echo "best of $rounds rounds (xterm: 1):"
 for kind in plain coloured utf8; do
-  v=$(cat "$work/$kind.vornterm.ms"); s=$(cat "$work/$kind.st.ms"); x=$(cat "$work/$kind.xterm.ms")
+  v=$(best "$kind.vornterm"); s=$(best "$kind.st"); x=$(best "$kind.xterm")
   printf '%-8s vornterm %6d ms (%s MB/s)  st %6d ms (%s MB/s)  xterm %6d ms (%s MB/s)  vornterm/st %.2f\n' \
     "$kind" "$v" "$(mbps "$v")" "$s" "$(mbps "$s")" "$x" "$(mbps "$x")" \
     "$(awk -v a="$v" -v b="$s" 'BEGIN { print a / b }')"
+  echo "         all rounds: vornterm $(cat "$work/$kind".vornterm.*.ms | tr '\n' ' ')  st $(cat "$work/$kind".st.*.ms | tr '\n' ' ')"
 done
+
+if [ -n "$flood_bench" ]; then
+  echo "responsiveness during the flood (keys typed with xdotool, timed to the program in the pane):"
+  "$flood_bench" "$work" plain coloured utf8 2>/dev/null
+fi

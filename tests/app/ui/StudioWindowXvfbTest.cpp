@@ -1,5 +1,6 @@
 // End to end under Xvfb: the studio window on a real X server, a command typed with xdotool into
-// its first shell, and the command's output found on that pane's screen.
+// its first shell, and the command's output found on that pane's screen; and the zoom shortcut
+// with Caps Lock read from the X server's key state.
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/TermWorkspaceWidget.h"
 #include "app/ui/TerminalCanvasWidget.h"
@@ -56,6 +57,37 @@ TEST_F(StudioWindowOnX, TypedCommandOutputAppearsOnThePaneScreen) {
         return false;
     };
     EXPECT_TRUE(pumpUntil(canvasShowsOutput));
+}
+
+// Caps Lock as the X server reports it: the zoom shortcut works only while it is off.
+TEST_F(StudioWindowOnX, ZoomShortcutIsIgnoredWhileCapsLockIsOn) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs an X display and xdotool";
+    }
+    TermStudioWindow window(m_model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(allPanesRunning());
+    TerminalCanvasWidget* canvas = window.workspace()->paneContainers()[0]->canvas();
+    ASSERT_TRUE(pumpUntil([&] { return window.focusWidget() == canvas; }));
+
+    const auto xdotool = [](const QStringList& keys) {
+        QProcess process;
+        QStringList arguments = {QStringLiteral("search"),      QStringLiteral("--sync"),
+                                 QStringLiteral("--name"),      QStringLiteral("^VornTerm$"),
+                                 QStringLiteral("windowfocus"), QStringLiteral("key")};
+        process.start(QStringLiteral("xdotool"), arguments + keys);
+        return pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 20000) &&
+               process.exitCode() == 0;
+    };
+    const double size = m_model->settings().fontSize;
+    const auto zoom = QStringLiteral("ctrl+shift+equal");
+    ASSERT_TRUE(xdotool({QStringLiteral("Caps_Lock"), zoom}));
+    QTest::qWait(300);
+    EXPECT_EQ(m_model->settings().fontSize, size);
+    ASSERT_TRUE(xdotool({QStringLiteral("Caps_Lock"), zoom}));
+    EXPECT_TRUE(pumpUntil([&] { return m_model->settings().fontSize == size + 1; }, 5000));
 }
 
 } // namespace

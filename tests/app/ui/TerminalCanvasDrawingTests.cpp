@@ -1,7 +1,9 @@
-// Pixels of a grabbed canvas: palettes, inverse, dim, cursor styles and search highlights.
+// Pixels of a grabbed canvas: palettes, inverse, dim, cursor styles and search highlights; and
+// repaints of new output held to the screen's frame rate.
 #include "app/ui/TerminalCanvasColors.h"
 #include "tests/app/ui/CanvasTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 namespace vornterm::testing {
@@ -142,6 +144,55 @@ TEST_F(CanvasPixels, SearchHitsAndSelection) {
     expectNear(at(image, cellCentre(3, 0)), selected, "the middle line");
     expectNear(at(image, cellCentre(4, 2)), selected, "the end column is included");
     expectNear(at(image, cellCentre(4, 3)), bg, "after the end");
+}
+
+// Counts the canvas's paint events and remembers when the last one ran.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            last.start();
+        }
+        return false;
+    }
+    int count = 0;
+    QElapsedTimer last;
+};
+
+TEST_F(CanvasPixels, OutputRepaintsAtMostOncePerFrameAndShowsTheLatestSnapshot) {
+    showFocused();
+    PaintCounter paints;
+    m_canvas.installEventFilter(&paints);
+    QApplication::processEvents();
+    paints.count = 0;
+
+    // 60 snapshots as fast as the event loop takes them: far more than one per frame.
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceLastOutput;
+    for (int i = 0; i < 60; ++i) {
+        sinceLastOutput.start();
+        feed("line " + std::to_string(i) + "\r\n");
+        QApplication::processEvents();
+    }
+    const qint64 feeding = clock.elapsed();
+    QTest::qWait(100);
+
+    // Never more than one paint per 1/120 s (screens run at 60 Hz or more), and the last
+    // snapshot is always painted, at the latest a frame after it arrived.
+    EXPECT_LE(paints.count, int(feeding / 8) + 2) << "in " << feeding << " ms";
+    ASSERT_TRUE(paints.last.isValid());
+    EXPECT_LE(paints.last.nsecsElapsed(), sinceLastOutput.nsecsElapsed())
+        << "the last output never showed";
+
+    // After a quiet moment, output (a key's echo) shows at once: it is painted by the next pass of
+    // the event loop, not after a frame timer.
+    paints.count = 0;
+    feed("x");
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The canvas's input half: keys through the widget, shortcuts, paste, copy, word selection,
 // scrolling and grid-size reports.
+#include "app/ui/TerminalKeyTranslator.h"
 #include "tests/app/ui/CanvasTestSupport.h"
 
 #include <QClipboard>
@@ -20,17 +21,63 @@ TEST_F(Canvas, KeysBecomeInputAndFollowApplicationCursorMode) {
     EXPECT_EQ(m_inputs, (std::vector<std::string>{"\x1b[A", "\x1bOA", "\t"}));
 }
 
-TEST_F(Canvas, CtrlShiftShortcutsAreHandledByTheCanvas) {
+TEST_F(Canvas, CtrlShiftShortcutsAreHandledUnlessCapsLockIsOn) {
     showFocused();
+    // Caps Lock as the X11 server reports it in the key's native state.
+    m_canvas.setCapsLockReader([](const QKeyEvent& event) {
+        return TerminalKeyTranslator::capsLockOn(event.nativeModifiers(), u"xcb");
+    });
+    constexpr quint32 kLock = 0x2;
     const auto command = Qt::ControlModifier | Qt::ShiftModifier;
-    key(Qt::Key_Plus, command);
-    key(Qt::Key_Minus, command);
-    key(Qt::Key_0, command);
-    key(Qt::Key_K, command);
-    EXPECT_EQ(m_zooms, (std::vector<double>{1.0, -1.0}));
-    EXPECT_EQ(m_resetZoomCalls, 1);
-    EXPECT_EQ(m_clearCalls, 1);
-    EXPECT_TRUE(m_inputs.empty());
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        quint32 nativeModifiers;
+        bool handled; // taken from the window's shortcuts and consumed
+        std::vector<double> zooms;
+        int resetZooms;
+        int clears;
+        std::vector<std::string> inputs;
+    };
+    const std::vector<Case> cases = {
+        {"zoom in", Qt::Key_Plus, command, "+", 0, true, {1.0}, 0, 0, {}},
+        {"zoom in, equal sign", Qt::Key_Equal, command, "=", 0, true, {1.0}, 0, 0, {}},
+        {"zoom out", Qt::Key_Minus, command, "-", 0, true, {-1.0}, 0, 0, {}},
+        {"reset zoom", Qt::Key_0, command, "0", 0, true, {}, 1, 0, {}},
+        {"clear", Qt::Key_K, command, "\x0b", 0, true, {}, 0, 1, {}},
+        {"caps lock: zoom in", Qt::Key_Plus, command, "+", kLock, false, {}, 0, 0, {}},
+        {"caps lock: zoom out", Qt::Key_Underscore, command, "_", kLock, false, {}, 0, 0, {}},
+        {"caps lock: reset", Qt::Key_ParenRight, command, ")", kLock, false, {}, 0, 0, {}},
+        {"caps lock: clear", Qt::Key_K, command, "\x0b", kLock, false, {}, 0, 0, {}},
+        // Nothing selected: not consumed, and never the shell's interrupt.
+        {"copy without selection", Qt::Key_C, command, "\x03", 0, false, {}, 0, 0, {}},
+        {"caps lock still types", Qt::Key_A, Qt::NoModifier, "A", kLock, true, {}, 0, 0, {"A"}},
+    };
+    for (const Case& c : cases) {
+        m_zooms.clear();
+        m_resetZoomCalls = 0;
+        m_clearCalls = 0;
+        m_inputs.clear();
+        const QString text = QString::fromLatin1(c.text);
+        QKeyEvent shortcutOverride(QEvent::ShortcutOverride, c.key, c.modifiers, 0, 0,
+                                   c.nativeModifiers, text);
+        shortcutOverride.ignore();
+        QApplication::sendEvent(&m_canvas, &shortcutOverride);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, 0, 0, c.nativeModifiers, text);
+        QApplication::sendEvent(&m_canvas, &press);
+
+        const bool isShortcut = c.modifiers == command;
+        if (isShortcut) {
+            EXPECT_EQ(shortcutOverride.isAccepted(), c.handled) << c.name;
+        }
+        EXPECT_EQ(press.isAccepted(), c.handled) << c.name;
+        EXPECT_EQ(m_zooms, c.zooms) << c.name;
+        EXPECT_EQ(m_resetZoomCalls, c.resetZooms) << c.name;
+        EXPECT_EQ(m_clearCalls, c.clears) << c.name;
+        EXPECT_EQ(m_inputs, c.inputs) << c.name;
+    }
 }
 
 TEST_F(Canvas, PasteConvertsLineEndsAndBracketsWhenAsked) {

@@ -84,23 +84,64 @@ TEST(TerminalKeyTranslator, TranslatesTheTable) {
     }
 }
 
-TEST(TerminalKeyTranslator, RecognisesOnlyCtrlShiftShortcuts) {
+TEST(TerminalKeyTranslator, PerformsShortcutsOnlyWhenCtrlShiftAreTheOnlyModifiers) {
+    using S = TerminalCanvasShortcut;
     const Qt::KeyboardModifiers command = kCtrl | kShift;
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_C, command), TerminalCanvasShortcut::copy);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_V, command), TerminalCanvasShortcut::paste);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_K, command), TerminalCanvasShortcut::clear);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_Plus, command),
-              TerminalCanvasShortcut::zoomIn);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_Equal, command),
-              TerminalCanvasShortcut::zoomIn);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_Underscore, command),
-              TerminalCanvasShortcut::zoomOut);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_ParenRight, command),
-              TerminalCanvasShortcut::resetZoom);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_T, command), std::nullopt);
-    // Plain Ctrl+C is the shell's interrupt; extra modifiers are not the shortcut.
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_C, kCtrl), std::nullopt);
-    EXPECT_EQ(TerminalKeyTranslator::shortcut(Qt::Key_C, command | kAlt), std::nullopt);
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool capsLock;
+        std::optional<S> performed;
+        bool isShortcutKey; // never typed as input, even when not performed
+    };
+    const std::vector<Case> cases = {
+        {"copy", Qt::Key_C, command, false, S::copy, true},
+        {"paste", Qt::Key_V, command, false, S::paste, true},
+        {"clear", Qt::Key_K, command, false, S::clear, true},
+        {"zoom in with plus", Qt::Key_Plus, command, false, S::zoomIn, true},
+        {"zoom in with equal", Qt::Key_Equal, command, false, S::zoomIn, true},
+        {"zoom out with minus", Qt::Key_Minus, command, false, S::zoomOut, true},
+        {"zoom out with underscore", Qt::Key_Underscore, command, false, S::zoomOut, true},
+        {"reset with zero", Qt::Key_0, command, false, S::resetZoom, true},
+        {"reset with paren", Qt::Key_ParenRight, command, false, S::resetZoom, true},
+        {"caps lock: zoom in", Qt::Key_Plus, command, true, std::nullopt, true},
+        {"caps lock: zoom out", Qt::Key_Minus, command, true, std::nullopt, true},
+        {"caps lock: reset", Qt::Key_0, command, true, std::nullopt, true},
+        {"caps lock: copy", Qt::Key_C, command, true, std::nullopt, true},
+        {"keypad plus", Qt::Key_Plus, command | Qt::KeypadModifier, false, std::nullopt, true},
+        {"unknown key", Qt::Key_T, command, false, std::nullopt, false},
+        {"plain ctrl c is the shell's interrupt", Qt::Key_C, kCtrl, false, std::nullopt, false},
+        {"with alt", Qt::Key_C, command | kAlt, false, std::nullopt, false},
+        {"with meta", Qt::Key_Plus, command | Qt::MetaModifier, false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TerminalKeyTranslator::shortcut(c.key, c.modifiers, c.capsLock), c.performed)
+            << c.name;
+        EXPECT_EQ(TerminalKeyTranslator::shortcutKey(c.key, c.modifiers).has_value(),
+                  c.isShortcutKey)
+            << c.name;
+    }
+}
+
+TEST(TerminalKeyTranslator, ReadsCapsLockFromTheNativeStateOfX11AndWayland) {
+    struct Case {
+        quint32 nativeModifiers;
+        const char* platform;
+        bool capsLock;
+    };
+    const std::vector<Case> cases = {
+        {0x2, "xcb", true},        {0x2 | 0x4 | 0x1, "xcb", true}, {0x4 | 0x1, "xcb", false},
+        {0x10, "xcb", false}, // Num Lock
+        {0x2, "wayland", true},    {0x2, "wayland-egl", true},     {0x0, "wayland", false},
+        {0x2, "offscreen", false}, {0x2, "minimal", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            TerminalKeyTranslator::capsLockOn(c.nativeModifiers, QString::fromLatin1(c.platform)),
+            c.capsLock)
+            << c.platform << " " << c.nativeModifiers;
+    }
 }
 
 } // namespace
