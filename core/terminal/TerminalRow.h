@@ -92,9 +92,9 @@ public:
     bool isEmptyForResize() const;
 
     // --- Mutation (emulator only, on an unshared row) ---
-    // Becomes a read-only copy of `source` whose cells live in `arena`: scrollback rows are
-    // packed this way. Rows of default-rendition Latin-1 text, most of any scrollback, take one
-    // byte per cell.
+    // Becomes a copy of `source` whose cells live in `arena`: scrollback rows are packed this
+    // way, and only read from then on. Rows of default-rendition Latin-1 text, most of any
+    // scrollback, take one byte per cell.
     void freeze(const TerminalRow& source, detail::TerminalCellArena& arena);
     void assignBlank(int cols);
     void assignCopy(const TerminalRow& other);
