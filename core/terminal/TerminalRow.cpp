@@ -139,8 +139,8 @@ void TerminalRow::freeze(const TerminalRow& source, detail::TerminalCellArena& a
 }
 
 bool TerminalRow::packNarrow(PackedCell* storage) const {
-    if (m_narrow) {
-        return false; // already frozen: copied wide
+    if (m_narrow || !m_palette.empty()) {
+        return false; // already frozen, or (nearly always) coloured: copied wide
     }
     const PackedCell* cells = m_cells.get();
     auto* bytes = reinterpret_cast<std::uint8_t*>(storage);

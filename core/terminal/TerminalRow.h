@@ -118,9 +118,10 @@ public:
     void deleteCells(int col, int count, PackedCell fillCell);
     // Drops palette entries no cell uses any more.
     void compactPalette();
-    // Drops unused palette entries of a row that accumulated many, as it enters the scrollback.
+    // Drops unused palette entries of a row that accumulated many more than its cells can use,
+    // as it enters the scrollback.
     void trimForStorage() {
-        if (m_palette.size() > kMaxStoredPalette) {
+        if (m_palette.size() > kMaxStoredPalette && m_palette.size() > std::size_t(m_stored / 2)) {
             compactPalette();
         }
     }
