@@ -133,14 +133,6 @@ void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
     row.reset();
 }
 
-void ANSITerminalEmulator::recordIntoScrollback(const TerminalRow& row) {
-    // The scrollback keeps a packed copy: the row itself is free again for the next new line.
-    if (m_scrollback.size() >= m_maxScrollback) {
-        m_scrollback.trimTo(m_maxScrollback - 1, m_pool);
-    }
-    m_scrollback.push(row, &m_pool);
-}
-
 void ANSITerminalEmulator::blankLeavingRow(TerminalRowPointer& row) {
     if (row.use_count() == 1) {
         row->assignBlank(m_cols); // ours alone: reused in place, still in the cache
