@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +39,30 @@ double seconds(Clock::duration d) {
 }
 double micros(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// CPU time so far of this process's threads with the given name (from the scheduler's account).
+double threadCPUSeconds(const std::string& name) {
+    double total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (taskName == name && (schedstat >> nanoseconds)) {
+            total += nanoseconds / 1e9;
+        }
+    }
+    return total;
+}
+
+// CPU time of this process, every thread, user and system.
+double processCPUSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto toSeconds = [](timeval value) { return value.tv_sec + value.tv_usec / 1e6; };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
 }
 
 // A file of plain text lines, about the requested size.
@@ -94,9 +119,13 @@ void closeBarePty(Pty& pty) {
 struct ThroughputResult {
     double seconds = 0;
     std::size_t bytes = 0;
+    double cpuSeconds = 0; // of the reading side (this process), not of the child
+    std::size_t snapshots = 0;
+    double queueCPUSeconds = 0; // the controller's queue thread (the rest: mostly its reader)
 };
 
 ThroughputResult bareThroughput(const std::filesystem::path& file) {
+    double cpuBegin = processCPUSeconds();
     auto begin = Clock::now();
     Pty pty =
         spawnOnBarePty(PTYLaunchSpec("/bin/cat", {file.string()}, {}, std::nullopt, kRows, kCols));
@@ -114,7 +143,7 @@ ThroughputResult bareThroughput(const std::filesystem::path& file) {
     }
     ::waitpid(pty.pid, nullptr, 0);
     ::close(pty.master);
-    return {seconds(Clock::now() - begin), total};
+    return {seconds(Clock::now() - begin), total, processCPUSeconds() - cpuBegin, 0};
 }
 
 ThroughputResult controllerThroughput(const std::filesystem::path& file) {
@@ -133,6 +162,7 @@ ThroughputResult controllerThroughput(const std::filesystem::path& file) {
             exited.notify_all();
         }
     });
+    double cpuBegin = processCPUSeconds();
     auto begin = Clock::now();
     if (auto error = controller->start(
             PTYLaunchSpec("/bin/cat", {file.string()}, {}, std::nullopt, kRows, kCols))) {
@@ -141,7 +171,8 @@ ThroughputResult controllerThroughput(const std::filesystem::path& file) {
     }
     std::unique_lock lock(mutex);
     exited.wait(lock, [&] { return done; });
-    return {seconds(Clock::now() - begin), total.load()};
+    return {seconds(Clock::now() - begin), total.load(), processCPUSeconds() - cpuBegin,
+            snapshots.load(), threadCPUSeconds("vornterm.pty")};
 }
 
 // --- Round trip ---
@@ -250,10 +281,10 @@ Percentiles controllerRoundTrip(int count) {
 
 } // namespace
 
-// Usage: bench_pty [MiB of text for the pipeline, 0 to skip it; default 64] [runs; default 3]
+// Usage: bench_pty [MiB of text for the pipeline, 0 to skip it; default 64] [runs; default 7]
 int main(int argc, char** argv) {
     std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     constexpr int kRoundTrips = 1000;
 
     if (megabytes > 0) {
@@ -263,9 +294,17 @@ int main(int argc, char** argv) {
                     fileBytes / 1048576.0, kRows, kCols, runs);
         double bestBare = 1e9, bestController = 1e9;
         std::size_t bareBytes = 0, controllerBytes = 0;
+        std::vector<double> pairedRatios;
         for (int run = 0; run < runs; ++run) {
             auto bare = bareThroughput(file);
             auto controlled = controllerThroughput(file);
+            std::printf("  run %d: bare %6.1f MB/s, %.2f s CPU; controller %6.1f MB/s, %.2f s CPU "
+                        "(queue thread %.2f), %zu snapshots; ratio %.2f\n",
+                        run + 1, bare.bytes / bare.seconds / 1e6, bare.cpuSeconds,
+                        controlled.bytes / controlled.seconds / 1e6, controlled.cpuSeconds,
+                        controlled.queueCPUSeconds, controlled.snapshots,
+                        bare.seconds / controlled.seconds);
+            pairedRatios.push_back(bare.seconds / controlled.seconds);
             bestBare = std::min(bestBare, bare.seconds);
             bestController = std::min(bestController, controlled.seconds);
             bareBytes = bare.bytes;
@@ -276,9 +315,14 @@ int main(int argc, char** argv) {
                     bareBytes);
         std::printf("  controller:   %7.1f MB/s (%zu bytes fed to the emulator)\n",
                     controllerBytes / bestController / 1e6, controllerBytes);
-        std::printf("  ratio controller/bare throughput: %.2f (goal >= 0.85)%s\n",
-                    bestBare / bestController,
-                    controllerBytes == bareBytes ? "" : "  [byte counts differ]");
+        // Each run pairs the two back to back. The pty itself swings by a third between runs on
+        // a shared machine, so the median of the paired ratios is the steadier figure.
+        std::sort(pairedRatios.begin(), pairedRatios.end());
+        const double median = pairedRatios[pairedRatios.size() / 2];
+        std::printf("  ratio of the best runs: %.2f\n", bestBare / bestController);
+        std::printf("  ratio controller/bare throughput, median of paired runs: %.2f "
+                    "(goal >= 0.85)%s\n",
+                    median, controllerBytes == bareBytes ? "" : "  [byte counts differ]");
     }
 
     auto bare = bareRoundTrip(kRoundTrips);

@@ -187,6 +187,56 @@ TEST_F(PTYSessionControllerTest, childThatClosesItsTerminalBeforeExitingKeepsIts
     }
 }
 
+TEST_F(PTYSessionControllerTest, outputStaysInOrderAcrossFloodsAndQuietSpells) {
+    // A flood is read off the queue until the terminal has been quiet for a while; sparse output
+    // is read on the queue. Switching between the two must not lose or reorder a byte.
+    auto& controller = makeController();
+    startOrFail(shellCommand("while read n; do head -c \"$n\" /dev/zero | tr '\\0' x; "
+                             "echo \" after $n\"; done"));
+    struct Step {
+        int bytes;
+        int pauseMillis; // after the output; long pauses let the flood's reader hand back
+    };
+    const Step steps[] = {{200000, 0}, {3, 150}, {150000, 150}, {0, 0}, {70000, 0}};
+    std::string expected;
+    for (const auto& step : steps) {
+        std::string line = std::to_string(step.bytes);
+        SCOPED_TRACE(line);
+        controller.write(line + "\n");
+        expected += line + "\r\n" + std::string(static_cast<std::size_t>(step.bytes), 'x') +
+                    " after " + line + "\r\n";
+        ASSERT_TRUE(m_recorder.waitForOutput(" after " + line + "\r\n"));
+        EXPECT_EQ(m_recorder.raw(), expected);
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMillis));
+    }
+    // The snapshot follows the raw bytes it covers.
+    EXPECT_TRUE(m_recorder.waitFor([](const SessionRecorder& r) {
+        const auto& events = r.eventsLocked();
+        return !events.empty() && events.back().screenText.find("after 70000") != std::string::npos;
+    }));
+}
+
+TEST_F(PTYSessionControllerTest, descendantHoldingTheTerminalDoesNotHoldBackTheExit) {
+    // The background job ignores the hang-up and keeps the terminal open, so the output never
+    // ends: the exit must still be reported promptly, after everything the child wrote.
+    makeController();
+    auto begin = std::chrono::steady_clock::now();
+    startOrFail(shellCommand("(trap '' HUP; exec sleep 5) & echo \"holder $!\"; "
+                             "head -c 200000 /dev/zero | tr '\\0' y; echo; echo done; exit 2"));
+    ASSERT_TRUE(m_recorder.waitForExit());
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    EXPECT_EQ(m_recorder.exitCode(), 2);
+    std::string raw = m_recorder.raw();
+    EXPECT_EQ(testing::occurrences(raw, "y"), 200000u);
+    EXPECT_NE(raw.find("done\r\n"), std::string::npos);
+    EXPECT_EQ(m_recorder.events().back().rawBytesSoFar, raw.size()) << "bytes arrived after exited";
+
+    auto holder = raw.find("holder ");
+    ASSERT_NE(holder, std::string::npos);
+    pid_t holderPID = std::stoi(raw.substr(holder + 7));
+    ::kill(holderPID, SIGKILL);
+}
+
 TEST_F(PTYSessionControllerTest, resizeReachesTheChildAndIsClamped) {
     auto& controller = makeController();
     startOrFail(shellCommand("while read line; do stty size; done"));
