@@ -105,7 +105,11 @@ public:
     // to the stored prefix are not filled first. Returns the cell at `from`.
     PackedCell* overwrite(int from, int to) {
         if (to > m_stored) {
-            extend(from, to);
+            if (from == m_stored && to <= m_capacity) {
+                m_stored = to; // appending within the cells already there: the usual print
+            } else {
+                extend(from, to);
+            }
         }
         return m_cells.get() + from;
     }
