@@ -161,7 +161,7 @@ Options parseOptions(int argc, char** argv) {
                 "  --mib=SIZE   corpus size in MiB (default 32; env VORNTERM_BENCH_MIB)\n"
                 "  --repeat=N   runs per measurement, best kept (default 3; env "
                 "VORNTERM_BENCH_REPEAT)\n"
-                "  --profile=CORPUS[,full]  feed only VornTerm with one corpus once "
+                "  --profile=CORPUS[,full|,none]  feed only VornTerm with one corpus once "
                 "(ascii, sgr, tui, utf8, short; full: 50000-row scrollback pre-filled; none: "
                 "no scrollback), "
                 "for running under a profiler\n");

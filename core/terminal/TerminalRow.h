@@ -122,6 +122,9 @@ public:
     void deleteCells(int col, int count, PackedCell fillCell);
     // Drops palette entries no cell uses any more.
     void compactPalette();
+
+private:
+    static constexpr std::size_t kMaxStoredPalette = 16;
     // Drops unused palette entries of a row that accumulated many more than its cells can use,
     // as it enters the scrollback.
     void trimForStorage() {
@@ -129,9 +132,6 @@ public:
             compactPalette();
         }
     }
-
-private:
-    static constexpr std::size_t kMaxStoredPalette = 16;
     const std::uint8_t* narrowCells() const {
         return reinterpret_cast<const std::uint8_t*>(m_cells.get());
     }

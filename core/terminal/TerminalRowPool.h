@@ -1,5 +1,5 @@
-// Reuses rows that left the screen or the scrollback, so a flood of output does not allocate one
-// row per line. Rows still held by a snapshot are parked until the snapshot lets go of them.
+// Reuses screen rows and scrollback segments that are no longer needed, so a flood of output does
+// not allocate per line. What a snapshot still holds is parked until the snapshot lets go of it.
 #pragma once
 
 #include "core/terminal/TerminalRow.h"
@@ -35,8 +35,6 @@ public:
     // A segment nobody else holds, ready to be filled; empty when there is none to spare.
     std::shared_ptr<TerminalScrollback::Segment> takeSegment();
     void clear();
-
-    std::size_t freeRowCount() const { return m_free.size(); }
 
 private:
     TerminalRowPointer take();
