@@ -127,10 +127,7 @@ private:
     void scrollDown(int count);
     // The scrollback keeps a packed copy: the row itself is free again for the next new line.
     void recordIntoScrollback(const TerminalRow& row) {
-        if (m_scrollback.size() >= m_maxScrollback) {
-            m_scrollback.trimTo(m_maxScrollback - 1, m_pool);
-        }
-        m_scrollback.push(row, &m_pool);
+        m_scrollback.pushBounded(row, m_maxScrollback, m_pool);
     }
     // A row scrolled off: blanked where it is when nothing else holds it, else swapped for the
     // shared blank row.

@@ -2,6 +2,7 @@
 // reused whole once the rows stored in it are gone.
 #pragma once
 
+#include "core/terminal/TerminalCellPacking.h"
 #include "core/terminal/TerminalRow.h"
 
 #include <cstddef>
@@ -49,3 +50,34 @@ private:
 };
 
 } // namespace vornterm::detail
+
+namespace vornterm {
+
+// Inline here, where the arena is complete: every line entering the scrollback comes through.
+void TerminalRow::freeze(const TerminalRow& source, detail::TerminalCellArena& arena) {
+    if (source.m_palette.empty() && !source.m_narrow && freezeNarrow(source, arena)) {
+        return;
+    }
+    freezeWide(source, arena);
+}
+
+bool TerminalRow::freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena) {
+    const int count = source.m_stored;
+    const int narrowCount = int((unsigned(count) + 3) >> 2); // four bytes to a cell
+    PackedCell* storage = arena.allocate(narrowCount);
+    if (!detail::packNarrow(source.m_cells.get(), std::size_t(count),
+                            reinterpret_cast<std::uint8_t*>(storage))) {
+        arena.giveBack(narrowCount);
+        return false;
+    }
+    m_cells = CellPointer(storage, detail::CellRelease{false});
+    m_narrow = true;
+    m_stored = count;
+    m_capacity = 0;
+    m_width = source.m_width;
+    m_palette.clear();
+    m_paletteFilter = 0;
+    return true;
+}
+
+} // namespace vornterm

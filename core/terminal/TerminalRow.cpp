@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vornterm {
 namespace {
@@ -117,67 +114,17 @@ void TerminalRow::rebuildPaletteFilter() {
     }
 }
 
-void TerminalRow::freeze(const TerminalRow& source, detail::TerminalCellArena& arena) {
-    const int narrowCount = (source.m_stored + 3) / 4;
-    PackedCell* storage = arena.allocate(narrowCount);
-    const bool narrow = source.packNarrow(storage);
-    if (!narrow) {
-        arena.giveBack(narrowCount);
-        storage = arena.allocate(source.m_stored);
-        source.copyWide(storage);
-    }
+void TerminalRow::freezeWide(const TerminalRow& source, detail::TerminalCellArena& arena) {
+    PackedCell* storage = arena.allocate(source.m_stored);
+    source.copyWide(storage);
     m_cells = CellPointer(storage, detail::CellRelease{false});
-    m_narrow = narrow;
+    m_narrow = false;
     m_stored = source.m_stored;
     m_capacity = 0; // borrowed storage: any growth moves to cells of the row's own
     m_width = source.m_width;
-    if (!source.m_palette.empty() || !m_palette.empty()) {
-        m_palette.assign(source.m_palette.begin(), source.m_palette.end());
-    }
+    m_palette.assign(source.m_palette.begin(), source.m_palette.end());
     m_paletteFilter = source.m_paletteFilter;
     trimForStorage();
-}
-
-bool TerminalRow::packNarrow(PackedCell* storage) const {
-    if (m_narrow || !m_palette.empty()) {
-        return false; // already frozen, or (nearly always) coloured: copied wide
-    }
-    const PackedCell* cells = m_cells.get();
-    auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
-    const std::size_t count = std::size_t(m_stored);
-#if defined(__SSE2__)
-    if (count >= 16) {
-        // Sixteen cells per step: saturating packs are exact for values below 0x100, and
-        // whether every cell is is known from the OR of them all.
-        __m128i seen = _mm_setzero_si128();
-        const auto packSixteen = [&](std::size_t at) {
-            const auto* from = reinterpret_cast<const __m128i*>(cells + at);
-            const __m128i a = _mm_loadu_si128(from);
-            const __m128i b = _mm_loadu_si128(from + 1);
-            const __m128i c = _mm_loadu_si128(from + 2);
-            const __m128i d = _mm_loadu_si128(from + 3);
-            seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
-            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), packed);
-        };
-        std::size_t i = 0;
-        for (; i + 16 <= count; i += 16) {
-            packSixteen(i);
-        }
-        if (i < count) {
-            packSixteen(count - 16); // the tail, overlapping cells already packed
-        }
-        seen = _mm_or_si128(seen, _mm_srli_si128(seen, 8));
-        seen = _mm_or_si128(seen, _mm_srli_si128(seen, 4));
-        return std::uint32_t(_mm_cvtsi128_si32(seen)) < 0x100;
-    }
-#endif
-    std::uint32_t any = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        any |= cells[i].bits;
-        bytes[i] = std::uint8_t(cells[i].bits);
-    }
-    return any < 0x100;
 }
 
 void TerminalRow::copyWide(PackedCell* storage) const {

@@ -95,7 +95,7 @@ public:
     // Becomes a copy of `source` whose cells live in `arena`: scrollback rows are packed this
     // way, and only read from then on. Rows of default-rendition Latin-1 text, most of any
     // scrollback, take one byte per cell.
-    void freeze(const TerminalRow& source, detail::TerminalCellArena& arena);
+    inline void freeze(const TerminalRow& source, detail::TerminalCellArena& arena);
     void assignBlank(int cols);
     void assignCopy(const TerminalRow& other);
     // The palette slot for a rendition, adding it when new. Adding may compact the palette, which
@@ -135,9 +135,9 @@ private:
     const std::uint8_t* narrowCells() const {
         return reinterpret_cast<const std::uint8_t*>(m_cells.get());
     }
-    // Writes the stored cells one byte each; false (leaving garbage) when some cell needs more.
-    bool packNarrow(PackedCell* storage) const;
     void copyWide(PackedCell* storage) const;
+    inline bool freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena);
+    void freezeWide(const TerminalRow& source, detail::TerminalCellArena& arena);
     static std::uint64_t filterBit(const TerminalCellAttributes& attributes);
     void rebuildPaletteFilter();
     void extend(int from, int to);

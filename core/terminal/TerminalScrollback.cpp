@@ -4,6 +4,7 @@
 #include "core/terminal/TerminalRowPool.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vornterm {
 
@@ -55,8 +56,29 @@ void TerminalScrollback::pushIntoNewSegment(const TerminalRow& row, detail::Term
     // A snapshot may share the partly filled last segment: it only ever reads the slots below its
     // own size, and each slot of a segment is written once, so filling the next slot in place
     // leaves its view unchanged.
-    m_segments->slots[std::size_t(m_end - 1)]->store(absolute % kSegmentRows, row);
+    m_tail = m_segments->slots[std::size_t(m_end - 1)].get();
+    m_tailIndex = absolute % kSegmentRows;
+    m_tail->store(m_tailIndex++, row);
     ++m_size;
+}
+
+void TerminalScrollback::copyShared(const TerminalScrollback& other) {
+    m_segments = other.m_segments;
+    m_first = other.m_first;
+    m_end = other.m_end;
+    m_offset = other.m_offset;
+    m_size = other.m_size;
+    forgetTail();
+}
+
+void TerminalScrollback::moveShared(TerminalScrollback& other) {
+    m_segments = std::move(other.m_segments);
+    m_first = std::exchange(other.m_first, 0);
+    m_end = std::exchange(other.m_end, 0);
+    m_offset = std::exchange(other.m_offset, 0);
+    m_size = std::exchange(other.m_size, 0);
+    forgetTail();
+    other.forgetTail();
 }
 
 void TerminalScrollback::trimSegments(int limit, detail::TerminalRowPool& pool) {
@@ -92,6 +114,7 @@ void TerminalScrollback::clear(detail::TerminalRowPool& pool) {
         }
     }
     m_segments.reset();
+    forgetTail();
     m_first = 0;
     m_end = 0;
     m_offset = 0;

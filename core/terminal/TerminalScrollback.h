@@ -27,6 +27,7 @@ class TerminalRowPool;
 class TerminalScrollback {
 public:
     static constexpr int kSegmentRows = 256;
+    static constexpr int kPrefetchAhead = 8;
 
     class Segment {
     public:
@@ -39,6 +40,8 @@ public:
         const TerminalRow& row(int index) const { return m_rows[std::size_t(index)]; }
         // Fills slot `index` with a copy of `source`; slots are filled in order.
         void store(int index, const TerminalRow& source) {
+            // The slots were last written a whole scrollback ago: ask for them ahead of time.
+            __builtin_prefetch(&m_rows[std::size_t(index + kPrefetchAhead) % kSegmentRows], 1);
             m_rows[std::size_t(index)].freeze(source, m_cells);
         }
         // Ready to be filled again from slot 0, keeping its storage.
@@ -70,22 +73,48 @@ public:
         return std::shared_ptr<const TerminalRow>(at.segment, &at.segment->row(at.row));
     }
 
+    TerminalScrollback() = default;
+    // A copy or a moved-to scrollback shares the table it came with: its first push takes a
+    // table of its own, so it never appends through the other's tail.
+    TerminalScrollback(const TerminalScrollback& other) { copyShared(other); }
+    TerminalScrollback& operator=(const TerminalScrollback& other) {
+        copyShared(other);
+        return *this;
+    }
+    TerminalScrollback(TerminalScrollback&& other) noexcept { moveShared(other); }
+    TerminalScrollback& operator=(TerminalScrollback&& other) noexcept {
+        moveShared(other);
+        return *this;
+    }
+
     // --- Mutation (emulator only). Shared segments and segment lists are copied first. ---
     // Appends a copy of `row`; new segments come from `pool` when it has one to spare.
     void push(const TerminalRow& row, detail::TerminalRowPool* pool = nullptr) {
-        const int absolute = m_offset + m_size;
-        if (m_segments && m_segments->writer == this && absolute % kSegmentRows != 0) {
+        if (m_tailIndex < kSegmentRows) {
             // The usual case: the next slot of this scrollback's own last segment.
-            m_segments->slots[std::size_t(m_end - 1)]->store(absolute % kSegmentRows, row);
+            m_tail->store(m_tailIndex++, row);
             ++m_size;
             return;
         }
         pushIntoNewSegment(row, pool);
     }
+    // Appends a copy of `row`, first dropping the oldest rows so that at most `limit` remain.
+    void pushBounded(const TerminalRow& row, int limit, detail::TerminalRowPool& pool) {
+        if (m_size >= limit) {
+            // A full scrollback drops one row per new line: usually that only moves the offset.
+            if (m_size == limit && limit > 0 && m_offset + 1 < kSegmentRows &&
+                m_tailIndex < kSegmentRows) {
+                ++m_offset;
+                m_tail->store(m_tailIndex++, row);
+                return;
+            }
+            trimTo(limit - 1, pool);
+        }
+        push(row, &pool);
+    }
     // Removes the oldest rows until at most `limit` remain; whole segments that fall out go to the
     // pool, which reuses their rows once nobody else holds them.
     void trimTo(int limit, detail::TerminalRowPool& pool) {
-        // A full scrollback trims one row per new line: usually that only moves the offset.
         if (m_size > limit && limit > 0 && m_offset + (m_size - limit) < kSegmentRows) {
             m_offset += m_size - limit;
             m_size = limit;
@@ -111,12 +140,22 @@ private:
     // Appends a fresh segment, moving to a new table when this one has no free slot left.
     void appendSegment(detail::TerminalRowPool* pool);
     void pushIntoNewSegment(const TerminalRow& row, detail::TerminalRowPool* pool);
+    void copyShared(const TerminalScrollback& other);
+    void moveShared(TerminalScrollback& other);
+    void forgetTail() {
+        m_tail = nullptr;
+        m_tailIndex = kSegmentRows;
+    }
 
     std::shared_ptr<SegmentList> m_segments;
     int m_first = 0;  // slot of the first segment in use
     int m_end = 0;    // one past the slot of the last segment in use
     int m_offset = 0; // rows of the first segment already trimmed away
     int m_size = 0;
+    // The last segment and its next free slot while this scrollback may append to it in place
+    // (kSegmentRows when the next push must go the long way).
+    Segment* m_tail = nullptr;
+    int m_tailIndex = kSegmentRows;
 };
 
 } // namespace vornterm

@@ -2,6 +2,7 @@
 #include "core/terminal/TerminalRow.h"
 
 #include "TerminalTestSupport.h"
+#include "core/terminal/TerminalCellPacking.h"
 
 namespace vornterm {
 namespace {
@@ -57,6 +58,45 @@ TEST(TerminalRow, emulatorKeepsRenditionsThroughManyColourChanges) {
     EXPECT_EQ(row.scalar(0), U'z');
     EXPECT_EQ(row.attributes(0).fg, TerminalColor::ansi256(7));
     EXPECT_LE(row.paletteSize(), 64);
+}
+
+// Both packers against the plain reading, at every length around the vector steps, with a cell
+// that does not fit a byte at the edges of those steps.
+TEST(TerminalCellPacking, packersAgreeWithTheCellsAtEveryLengthAndPosition) {
+    using Packer = bool (*)(const PackedCell*, std::size_t, std::uint8_t*);
+    std::vector<std::pair<const char*, Packer>> packers = {
+        {"portable", &detail::packNarrowPortable}};
+    if (detail::hasAvx512Packing()) {
+        packers.emplace_back("avx512", &detail::packNarrowAvx512);
+    }
+    const PackedCell misfits[] = {PackedCell::make(U'\u0100', 0), PackedCell::make(U'a', 1),
+                                  PackedCell::make(U'a', PackedCell::kMaxSlot)};
+    for (const auto& [name, pack] : packers) {
+        for (std::size_t count = 0; count <= 50; ++count) {
+            for (int misfitAt = -1; misfitAt < int(count); ++misfitAt) {
+                for (const PackedCell misfit : misfits) {
+                    std::vector<PackedCell> cells(count + 16, misfit); // misfits past the end too
+                    for (std::size_t i = 0; i < count; ++i) {
+                        cells[i] = PackedCell::make(char32_t(0xA0 + (i * 7) % 0x60), 0);
+                    }
+                    if (misfitAt >= 0) {
+                        cells[std::size_t(misfitAt)] = misfit;
+                    }
+                    std::vector<std::uint8_t> bytes(count + 16, 0xEE);
+                    const bool narrow = pack(cells.data(), count, bytes.data());
+                    SCOPED_TRACE(std::string(name) + " count " + std::to_string(count) + " at " +
+                                 std::to_string(misfitAt) + " bits " + std::to_string(misfit.bits));
+                    ASSERT_EQ(narrow, misfitAt < 0);
+                    for (std::size_t i = count; i < bytes.size(); ++i) {
+                        ASSERT_EQ(bytes[i], 0xEE) << "wrote past the cells at " << i;
+                    }
+                    for (std::size_t i = 0; narrow && i < count; ++i) {
+                        ASSERT_EQ(bytes[i], cells[i].bits) << i;
+                    }
+                }
+            }
+        }
+    }
 }
 
 } // namespace
