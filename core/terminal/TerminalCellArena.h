@@ -23,6 +23,8 @@ public:
         }
         return allocateInNextBlock(count);
     }
+    // Cells left in the present block past those handed out.
+    int room() const { return m_room; }
     // Returns the last `count` cells handed out.
     void giveBack(int count) {
         m_next -= count;
@@ -65,8 +67,17 @@ bool TerminalRow::freezeNarrow(const TerminalRow& source, detail::TerminalCellAr
     const int count = source.m_stored;
     const int narrowCount = int((unsigned(count) + 3) >> 2); // four bytes to a cell
     PackedCell* storage = arena.allocate(narrowCount);
-    if (!detail::packNarrow(source.m_cells.get(), std::size_t(count),
-                            reinterpret_cast<std::uint8_t*>(storage))) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
+#if defined(__SSE2__)
+    const bool fits = count <= int(detail::kShortPackCells) &&
+                              source.m_capacity >= int(detail::kShortPackCells) &&
+                              arena.room() >= int(detail::kShortPackCells / 4)
+                          ? detail::packNarrowShort(source.m_cells.get(), std::size_t(count), bytes)
+                          : detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
+#else
+    const bool fits = detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
+#endif
+    if (!fits) {
         arena.giveBack(narrowCount);
         return false;
     }

@@ -60,19 +60,27 @@ TEST(TerminalRow, emulatorKeepsRenditionsThroughManyColourChanges) {
     EXPECT_LE(row.paletteSize(), 64);
 }
 
-// Both packers against the plain reading, at every length around the vector steps, with a cell
+// Every packer against the plain reading, at every length around the vector steps, with a cell
 // that does not fit a byte at the edges of those steps.
 TEST(TerminalCellPacking, packersAgreeWithTheCellsAtEveryLengthAndPosition) {
-    using Packer = bool (*)(const PackedCell*, std::size_t, std::uint8_t*);
-    std::vector<std::pair<const char*, Packer>> packers = {
-        {"portable", &detail::packNarrowPortable}};
+    struct Packer {
+        const char* name;
+        bool (*pack)(const PackedCell*, std::size_t, std::uint8_t*);
+        std::size_t maxCount;
+        std::size_t writes; // bytes written whatever the count (0: exactly the count)
+    };
+    std::vector<Packer> packers = {{"portable", &detail::packNarrowPortable, 50, 0}};
     if (detail::hasAvx512Packing()) {
-        packers.emplace_back("avx512", &detail::packNarrowAvx512);
+        packers.push_back({"avx512", &detail::packNarrowAvx512, 50, 0});
     }
+#if defined(__SSE2__)
+    packers.push_back(
+        {"short", &detail::packNarrowShort, detail::kShortPackCells, detail::kShortPackCells});
+#endif
     const PackedCell misfits[] = {PackedCell::make(U'\u0100', 0), PackedCell::make(U'a', 1),
                                   PackedCell::make(U'a', PackedCell::kMaxSlot)};
-    for (const auto& [name, pack] : packers) {
-        for (std::size_t count = 0; count <= 50; ++count) {
+    for (const Packer& packer : packers) {
+        for (std::size_t count = 0; count <= packer.maxCount; ++count) {
             for (int misfitAt = -1; misfitAt < int(count); ++misfitAt) {
                 for (const PackedCell misfit : misfits) {
                     std::vector<PackedCell> cells(count + 16, misfit); // misfits past the end too
@@ -83,11 +91,12 @@ TEST(TerminalCellPacking, packersAgreeWithTheCellsAtEveryLengthAndPosition) {
                         cells[std::size_t(misfitAt)] = misfit;
                     }
                     std::vector<std::uint8_t> bytes(count + 16, 0xEE);
-                    const bool narrow = pack(cells.data(), count, bytes.data());
-                    SCOPED_TRACE(std::string(name) + " count " + std::to_string(count) + " at " +
-                                 std::to_string(misfitAt) + " bits " + std::to_string(misfit.bits));
+                    const bool narrow = packer.pack(cells.data(), count, bytes.data());
+                    SCOPED_TRACE(std::string(packer.name) + " count " + std::to_string(count) +
+                                 " at " + std::to_string(misfitAt) + " bits " +
+                                 std::to_string(misfit.bits));
                     ASSERT_EQ(narrow, misfitAt < 0);
-                    for (std::size_t i = count; i < bytes.size(); ++i) {
+                    for (std::size_t i = std::max(count, packer.writes); i < bytes.size(); ++i) {
                         ASSERT_EQ(bytes[i], 0xEE) << "wrote past the cells at " << i;
                     }
                     for (std::size_t i = 0; narrow && i < count; ++i) {
