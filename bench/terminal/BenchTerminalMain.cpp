@@ -25,6 +25,7 @@ constexpr int kRows = 28;
 constexpr int kCols = 100;
 constexpr int kPaneScrollback = 5000;
 constexpr int kFullScrollback = 50000;
+constexpr int kSmallFullScrollback = 2000;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr int kSnapshotCalls = 200000;
@@ -204,14 +205,21 @@ void measureFullScrollback(const Options& options, const std::vector<BenchCorpus
     std::printf("\n== Full scrollback: %d rows pre-filled, previous snapshot held while feeding, "
                 "vs scrollback limit 0 (best of %d)\n",
                 kFullScrollback, options.repeat);
-    std::printf("%-7s %14s %14s %8s\n", "corpus", "full MB/s", "none MB/s", "ratio");
+    std::printf("   (and, for scale, a full %d-row scrollback: what storing lines costs whatever "
+                "the size)\n",
+                kSmallFullScrollback);
+    std::printf("%-7s %14s %14s %8s %14s %10s\n", "corpus", "full MB/s", "none MB/s", "ratio",
+                "full-2000 MB/s", "50000/2000");
     for (const BenchCorpus& corpus : corpora) {
         const std::vector<double> best = bestTimes(
             options.repeat, {[&] { return timeVornTerm(corpus, kFullScrollback, prefill); },
-                             [&] { return timeVornTerm(corpus, 0, prefill); }});
+                             [&] { return timeVornTerm(corpus, 0, prefill); },
+                             [&] { return timeVornTerm(corpus, kSmallFullScrollback, prefill); }});
         const double full = megabytesPerSecond(corpus.bytes.size(), best[0]);
         const double none = megabytesPerSecond(corpus.bytes.size(), best[1]);
-        std::printf("%-7s %14.1f %14.1f %7.2fx\n", corpus.name.c_str(), full, none, full / none);
+        const double small = megabytesPerSecond(corpus.bytes.size(), best[2]);
+        std::printf("%-7s %14.1f %14.1f %7.2fx %14.1f %9.2fx\n", corpus.name.c_str(), full, none,
+                    full / none, small, full / small);
         std::fflush(stdout);
         goals.push_back({"full scrollback " + corpus.name + ": throughput vs limit 0", full / none,
                          kScrollbackGoal, true});
