@@ -40,8 +40,6 @@ public:
         const TerminalRow& row(int index) const { return m_rows[std::size_t(index)]; }
         // Fills slot `index` with a copy of `source`; slots are filled in order.
         void store(int index, const TerminalRow& source) {
-            // The slots were last written a whole scrollback ago: ask for them ahead of time.
-            __builtin_prefetch(&m_rows[std::size_t(index + kPrefetchAhead) % kSegmentRows], 1);
             m_rows[std::size_t(index)].freeze(source, m_cells);
         }
         // Ready to be filled again from slot 0, keeping its storage.
