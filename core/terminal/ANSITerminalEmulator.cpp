@@ -2,12 +2,51 @@
 // scrolling into the scrollback, the C0 controls and the two-character escape sequences.
 #include "core/terminal/ANSITerminalEmulator.h"
 
+#include "core/terminal/TerminalRendition.h"
+
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornterm {
 namespace {
 
 constexpr std::uint32_t kSlotShift = PackedCell::kScalarBits;
+
+// Cells for `count` scalars, all with the same slot bits.
+template <class Char>
+void writeCells(PackedCell* cells, const Char* text, std::size_t count, std::uint32_t slotBits) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Char) == 1) {
+        // Printable ASCII, the bulk of all output: bytes widened four at a time. A run not a
+        // multiple of four ends with a group overlapping the one before, written twice alike.
+        if (count >= 4) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i slot = _mm_set1_epi32(int(slotBits));
+            const auto four = [&](std::size_t at) {
+                std::uint32_t bytes;
+                std::memcpy(&bytes, text + at, sizeof bytes);
+                const __m128i wide = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_or_si128(wide, slot));
+            };
+            std::size_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                four(k);
+            }
+            if (k < count) {
+                four(count - 4);
+            }
+            return;
+        }
+    }
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        cells[k].bits = std::uint32_t(text[k]) | slotBits;
+    }
+}
 
 } // namespace
 
@@ -28,6 +67,24 @@ void ANSITerminalEmulator::feed(std::span<const std::uint8_t> bytes) {
     m_pool.harvest();
     m_parser.advance(*this, bytes);
     ++m_revision;
+}
+
+// Whole sequences of plain numbers, read without going back to their text: colour changes come
+// between nearly every word of coloured output, cursor moves between the pieces of a redraw.
+void ANSITerminalEmulator::csiDispatchNumbers(char final, std::string_view text,
+                                              const TerminalParser::Numbers& numbers) {
+    if (final == 'm') {
+        applyRenditionNumbers(std::span(numbers.values.data(), numbers.count), numbers.joined,
+                              numbers.empty, m_currentAttributes);
+        return;
+    }
+    if (numbers.joined != 0) {
+        csiDispatchAscii(final, text); // sub-parameters: the text decides
+        return;
+    }
+    controlSequence(
+        char32_t(final),
+        detail::decimalParameters(std::span(numbers.values.data(), numbers.count), numbers.empty));
 }
 
 void ANSITerminalEmulator::feed(std::string_view text) {
@@ -157,10 +214,7 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
         const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t take = std::min(count, room);
-        PackedCell* cells = row.overwrite(m_cursorCol, m_cursorCol + int(take));
-        for (std::size_t k = 0; k < take; ++k) {
-            cells[k].bits = std::uint32_t(text[k]) | slotBits;
-        }
+        writeCells(row.overwrite(m_cursorCol, m_cursorCol + int(take)), text, take, slotBits);
         text += take;
         count -= take;
         if (take == room) {

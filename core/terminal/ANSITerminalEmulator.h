@@ -101,6 +101,8 @@ private:
     void escDispatch(char32_t final);
     void csiDispatch(char32_t final, std::u32string_view text);
     void csiDispatchAscii(char final, std::string_view text);
+    void csiDispatchNumbers(char final, std::string_view text,
+                            const TerminalParser::Numbers& numbers);
     void oscDispatch(std::string_view text);
 
     // Screen primitives (ANSITerminalEmulator.cpp).
@@ -148,6 +150,8 @@ private:
     void eraseRow(int row);
 
     // Control functions (ANSITerminalEmulatorControl.cpp).
+    // The sequences other than rendition and the private modes, from their parameters.
+    void controlSequence(char32_t final, const detail::ControlParameters& params);
     void setPrivateModes(char32_t final, std::u32string_view text);
     void eraseInDisplay(std::int64_t mode);
     void eraseInLine(std::int64_t mode);

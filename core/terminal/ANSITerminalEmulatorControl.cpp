@@ -78,7 +78,11 @@ void ANSITerminalEmulator::csiDispatch(char32_t final, std::u32string_view text)
         applyRenditionInPlace(text, m_currentAttributes);
         return;
     }
-    const auto params = detail::splitParameters(text);
+    controlSequence(final, detail::splitParameters(text));
+}
+
+void ANSITerminalEmulator::controlSequence(char32_t final,
+                                           const detail::ControlParameters& params) {
     switch (final) {
     case kInsertCharacters:
         insertCharacters(params.countAt(0));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vornterm::detail {
@@ -42,5 +43,21 @@ struct ControlParameters {
 // Splits at ';' keeping empty pieces; each piece is trimmed of white space and read as a decimal
 // integer (absent when it is not one). Empty text gives no parameters.
 ControlParameters splitParameters(std::u32string_view text);
+
+// The same for text of decimal numbers separated by ';', already read as its numbers (an empty
+// piece reads as 0): bit k of `empty` is set when number k had no digits.
+inline ControlParameters decimalParameters(std::span<const std::uint32_t> numbers,
+                                           std::uint32_t empty) {
+    ControlParameters params;
+    if (numbers.size() == 1 && (empty & 1u) != 0) {
+        return params; // empty text
+    }
+    params.count = numbers.size();
+    for (std::size_t i = 0; i < params.values.size() && i < numbers.size(); ++i) {
+        params.present[i] = (empty >> i & 1u) == 0;
+        params.values[i] = numbers[i];
+    }
+    return params;
+}
 
 } // namespace vornterm::detail

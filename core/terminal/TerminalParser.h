@@ -8,6 +8,10 @@
 //   csiDispatch(char32_t, std::u32string_view)     CSI final byte and the collected text
 //   csiDispatchAscii(char, std::string_view)       optional: the same for a sequence found whole
 //                                                  in one block with parameter bytes only
+//   csiDispatchNumbers(char, std::string_view, const TerminalParser::Numbers&)
+//                                                  optional: the same for a whole sequence of
+//                                                  decimal numbers separated by ';' or ':',
+//                                                  with the numbers read
 //   oscDispatch(std::string_view)                  a completed operating-system command
 #pragma once
 
@@ -90,6 +94,18 @@ public:
     static constexpr int kMaxCsiChars = 128;
     static constexpr int kMaxOscChars = 1024;
     static constexpr char32_t kReplacement = 0xFFFD;
+    // Whole sequences with more numbers, or a number with more digits, take the general way.
+    static constexpr std::size_t kMaxDecimalParameters = 16;
+    static constexpr std::size_t kMaxDecimalDigits = 9;
+
+    // The numbers of a whole sequence of decimal numbers separated by ';' or ':' (the latter
+    // joining sub-parameters to the number before them). An empty piece reads as 0.
+    struct Numbers {
+        std::array<std::uint32_t, kMaxDecimalParameters> values; // the first `count` are set
+        std::size_t count = 0;
+        std::uint32_t joined = 0; // bit k: values[k] follows a ':'
+        std::uint32_t empty = 0;  // bit k: values[k] had no digits
+    };
 
     template <class Sink>
     void advance(Sink& sink, std::span<const std::uint8_t> bytes);
@@ -117,6 +133,80 @@ private:
         const std::size_t limit = std::min(n, from + std::size_t(kMaxCsiChars) + 1);
         const std::size_t j = detail::parameterBytesEnd(p, from, limit);
         return j < limit && p[j] >= 0x40 && p[j] <= 0x7E ? j : 0;
+    }
+    // The same for a sequence of decimal numbers separated by ';' or ':', read into `numbers` as
+    // the bytes are scanned, so that they are not read a second time.
+    static std::size_t wholeDecimalSequence(const std::uint8_t* p, std::size_t from, std::size_t n,
+                                            Numbers& numbers) {
+        const std::size_t limit = std::min(n, from + std::size_t(kMaxCsiChars) + 1);
+        std::size_t j = from;
+        std::size_t k = 0;
+        std::uint32_t joined = 0;
+        std::uint32_t empty = 0;
+        while (true) {
+            const std::size_t start = j;
+            std::uint32_t value = 0;
+            bool general = true;
+            if (j + 4 <= limit) {
+                // Numbers of up to three digits, nearly all of them, without a bound check per
+                // digit; the byte after them is inside the limit.
+                general = false;
+                const std::uint32_t d0 = std::uint32_t(p[j]) - std::uint32_t('0');
+                if (d0 <= 9) {
+                    const std::uint32_t d1 = std::uint32_t(p[j + 1]) - std::uint32_t('0');
+                    value = d0;
+                    ++j;
+                    if (d1 <= 9) {
+                        const std::uint32_t d2 = std::uint32_t(p[j + 1]) - std::uint32_t('0');
+                        value = value * 10 + d1;
+                        ++j;
+                        if (d2 <= 9) {
+                            value = value * 10 + d2;
+                            ++j;
+                            general = true; // perhaps more digits
+                        }
+                    }
+                } else {
+                    empty |= std::uint32_t(1) << k;
+                }
+            }
+            if (general) {
+                while (j < limit) {
+                    const std::uint32_t digit = std::uint32_t(p[j]) - std::uint32_t('0');
+                    if (digit > 9) {
+                        break;
+                    }
+                    value = value * 10 + digit;
+                    ++j;
+                }
+                if (j == limit || j - start > kMaxDecimalDigits) {
+                    return 0;
+                }
+                if (j == start) {
+                    empty |= std::uint32_t(1) << k;
+                }
+            }
+            if (k == kMaxDecimalParameters) {
+                return 0;
+            }
+            numbers.values[k] = value;
+            ++k;
+            if (p[j] == ';') {
+                ++j;
+            } else if (p[j] == ':') {
+                joined |= std::uint32_t(1) << k;
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (p[j] < 0x40 || p[j] > 0x7E) {
+            return 0;
+        }
+        numbers.count = k;
+        numbers.joined = joined;
+        numbers.empty = empty;
+        return j;
     }
     template <class Sink>
     std::size_t run(Sink& sink, const std::uint8_t* p, std::size_t n, std::size_t stopAt);
@@ -192,6 +282,21 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
             }
             if (b == 0x1B && m_state == State::ground && i + 1 < n && p[i + 1] == 0x5B) {
                 // ESC [ in one step: the most common way into a control sequence.
+                if constexpr (requires {
+                                  sink.csiDispatchNumbers('m', std::string_view(), Numbers());
+                              }) {
+                    Numbers numbers;
+                    const std::size_t end = wholeDecimalSequence(p, i + 2, n, numbers);
+                    if (end != 0) {
+                        sink.csiDispatchNumbers(
+                            char(p[end]),
+                            std::string_view(reinterpret_cast<const char*>(p + i + 2),
+                                             end - (i + 2)),
+                            numbers);
+                        i = end + 1;
+                        continue;
+                    }
+                }
                 if constexpr (requires { sink.csiDispatchAscii('m', std::string_view()); }) {
                     const std::size_t end = wholeControlSequence(p, i + 2, n);
                     if (end != 0) {

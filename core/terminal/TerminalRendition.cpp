@@ -1,11 +1,14 @@
-// Select graphic rendition (CSI Pm m): code list building, including the colon colour forms.
-// Dense colour output runs through here for nearly every word, so nothing is allocated.
+// Select graphic rendition (CSI Pm m): code list building, including the colon colour forms,
+// and the codes' effects. Dense colour output runs through here for nearly every word, so
+// nothing is allocated.
 #include "core/terminal/TerminalRendition.h"
 
 #include "core/terminal/TerminalControlParameters.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -25,9 +28,109 @@ struct CodeList {
     }
 };
 
-std::uint8_t clampByte(std::int64_t value) {
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
+// What each code does, as masks over the rendition's bytes: the two colours as one 64-bit word
+// and the five flags as the low bytes of another. A table instead of a chain of ranges keeps the
+// cost of a code the same whatever it is. 38 and 48 read the codes after them and are handled
+// by the callers; their entries, like those of every unknown code, change nothing.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(TerminalCellAttributes, fg) == 0 &&
+              offsetof(TerminalCellAttributes, bg) == 4 &&
+              offsetof(TerminalCellAttributes, bold) == 8 &&
+              offsetof(TerminalCellAttributes, dim) == 9 &&
+              offsetof(TerminalCellAttributes, italic) == 10 &&
+              offsetof(TerminalCellAttributes, underline) == 11 &&
+              offsetof(TerminalCellAttributes, inverse) == 12);
+constexpr std::uint64_t kForegroundMask = 0xFFFFFFFFull;
+
+struct CodeEffect {
+    std::uint64_t keepColours = ~std::uint64_t(0);
+    std::uint64_t setColours = 0;
+    std::uint64_t keepFlags = ~std::uint64_t(0);
+    std::uint64_t setFlags = 0;
+};
+
+constexpr std::uint64_t colourBits(TerminalColor colour) {
+    return std::bit_cast<std::uint32_t>(colour);
 }
+
+// The extended colours built straight as their bits: the kind in the low byte, then the payload.
+constexpr std::uint64_t kAnsi256Bits = colourBits(TerminalColor::ansi256(0));
+constexpr std::uint64_t kRgbBits = colourBits(TerminalColor::rgb(0, 0, 0));
+static_assert(colourBits(TerminalColor::ansi256(7)) == (kAnsi256Bits | 7u << 8));
+static_assert(colourBits(TerminalColor::rgb(1, 2, 3)) ==
+              (kRgbBits | 1u << 8 | 2u << 16 | 3u << 24));
+
+constexpr std::size_t kNoEffect = 108; // the first code past the table's meaningful ones
+
+constexpr std::array<CodeEffect, kNoEffect + 1> kCodeEffects = [] {
+    std::array<CodeEffect, kNoEffect + 1> table{};
+    const auto foreground = [&](std::size_t code, TerminalColor colour) {
+        table[code].keepColours = ~kForegroundMask;
+        table[code].setColours = colourBits(colour);
+    };
+    const auto background = [&](std::size_t code, TerminalColor colour) {
+        table[code].keepColours = kForegroundMask;
+        table[code].setColours = colourBits(colour) << 32;
+    };
+    const auto flagByte = [](std::size_t flag) { return std::uint64_t(0xFF) << (8 * flag); };
+    const auto setFlag = [&](std::size_t code, std::size_t flag) {
+        table[code].setFlags = std::uint64_t(1) << (8 * flag);
+    };
+    const auto clearFlag = [&](std::size_t code, std::size_t flag) {
+        table[code].keepFlags &= ~flagByte(flag);
+    };
+    constexpr std::size_t bold = 0, dim = 1, italic = 2, underline = 3, inverse = 4;
+
+    table[0].keepColours = 0;
+    table[0].setColours = colourBits(TerminalColor::defaultForeground()) |
+                          colourBits(TerminalColor::defaultBackground()) << 32;
+    table[0].keepFlags = 0;
+    setFlag(1, bold);
+    setFlag(2, dim);
+    setFlag(3, italic);
+    setFlag(4, underline);
+    setFlag(7, inverse);
+    clearFlag(22, bold);
+    clearFlag(22, dim);
+    clearFlag(23, italic);
+    clearFlag(24, underline);
+    clearFlag(27, inverse);
+    for (std::uint8_t k = 0; k < 8; ++k) {
+        foreground(30 + k, TerminalColor::ansi16(k));
+        background(40 + k, TerminalColor::ansi16(k));
+        foreground(90 + k, TerminalColor::ansi16(std::uint8_t(8 + k)));
+        background(100 + k, TerminalColor::ansi16(std::uint8_t(8 + k)));
+    }
+    foreground(39, TerminalColor::defaultForeground());
+    background(49, TerminalColor::defaultBackground());
+    return table;
+}();
+
+// A rendition held as two words while a sequence's codes are applied, written back once.
+struct RenditionRegisters {
+    std::uint64_t colours = 0;
+    std::uint64_t flags = 0;
+
+    explicit RenditionRegisters(const TerminalCellAttributes& a) {
+        const detail::AttributePieces p = detail::loadPieces(a);
+        colours = p.colours;
+        flags = p.flags | std::uint64_t(p.last) << 32;
+    }
+    void store(TerminalCellAttributes& a) const {
+        detail::storePieces(a, {colours, std::uint32_t(flags), std::uint8_t(flags >> 32)});
+    }
+    // A code other than 38 and 48, at most kNoEffect.
+    void apply(std::size_t code) {
+        const CodeEffect& effect = kCodeEffects[code];
+        colours = (colours & effect.keepColours) | effect.setColours;
+        flags = (flags & effect.keepFlags) | effect.setFlags;
+    }
+    // `bits` as made by colourBits.
+    void setColour(bool foreground, std::uint64_t bits) {
+        const unsigned shift = foreground ? 0 : 32;
+        colours = (colours & ~(kForegroundMask << shift)) | bits << shift;
+    }
+};
 
 // 38:5:n, 38:2:r:g:b and 38:2:space:r:g:b (and 48); false when the piece falls back.
 bool appendColonColour(std::u32string_view piece, CodeList& out) {
@@ -139,10 +242,11 @@ void buildCodes(std::u32string_view text, CodeList& out) {
     }
 }
 
-// The colour forms of a colon piece whose sub-pieces were all plain digits or empty (absent);
-// the same readings as appendColonColour.
-bool appendColonColourFast(const std::array<std::int64_t, 6>& subs, unsigned present,
-                           std::size_t count, CodeList& out) {
+// The colour forms of a colon piece whose sub-pieces were all plain digits or empty (absent),
+// given to `push` as codes; the same readings as appendColonColour. Only the first six
+// sub-pieces are read; `count` is the number of them all.
+template <class Value, class Push>
+bool appendColonColourFast(const Value* subs, unsigned present, std::size_t count, Push push) {
     const auto has = [present](std::size_t index) { return (present >> index & 1u) != 0; };
     if (count <= 2 || !has(0) || (subs[0] != 38 && subs[0] != 48) || !has(1)) {
         return false;
@@ -152,15 +256,14 @@ bool appendColonColourFast(const std::array<std::int64_t, 6>& subs, unsigned pre
         if (red == 0 || !has(red) || !has(red + 1) || !has(red + 2)) {
             return false;
         }
-        for (std::int64_t code :
-             {subs[0], std::int64_t(2), subs[red], subs[red + 1], subs[red + 2]}) {
-            out.push(code);
+        for (Value code : {subs[0], Value(2), subs[red], subs[red + 1], subs[red + 2]}) {
+            push(code);
         }
         return true;
     }
     if (subs[1] == 5 && has(2)) {
-        for (std::int64_t code : {subs[0], std::int64_t(5), subs[2]}) {
-            out.push(code);
+        for (Value code : {subs[0], Value(5), subs[2]}) {
+            push(code);
         }
         return true;
     }
@@ -202,7 +305,8 @@ bool buildCodesFast(std::basic_string_view<Char> text, CodeList& out) {
         }
         if (count == 1) {
             out.push(subs[0]); // an empty piece reads as 0
-        } else if (!appendColonColourFast(subs, present, count, out)) {
+        } else if (!appendColonColourFast(subs.data(), present, count,
+                                          [&out](std::int64_t code) { out.push(code); })) {
             out.push(0); // a colon piece that is not a colour
         }
         if (p == end) {
@@ -226,87 +330,36 @@ void buildAnyCodes(std::string_view text, CodeList& out) {
     }
 }
 
-void applyCodes(const CodeList& list, TerminalCellAttributes& a);
-void applyCode(std::int64_t code, TerminalCellAttributes& a);
-
-// Reads semicolon-separated decimal pieces one at a time; an empty piece reads as 0.
-class SemicolonCodes {
-public:
-    explicit SemicolonCodes(std::string_view text)
-        : m_p(text.data())
-        , m_end(text.data() + text.size()) {}
-
-    bool atEnd() const { return m_done; }
-    bool failed() const { return m_failed; }
-    // The next piece; false at the end or on a byte other than a digit or ';' or a number too
-    // long for the fast reading (failed() tells).
-    bool next(std::int64_t& value) {
-        if (m_done) {
-            return false;
-        }
-        std::uint64_t magnitude = 0;
-        const char* start = m_p;
-        while (m_p != m_end && *m_p >= '0' && *m_p <= '9') {
-            magnitude = magnitude * 10 + std::uint64_t(*m_p - '0');
-            ++m_p;
-        }
-        if (m_p - start > 18 || (m_p != m_end && *m_p != ';')) {
-            m_failed = true;
-            m_done = true;
-            return false;
-        }
-        m_done = m_p == m_end;
-        if (!m_done) {
-            ++m_p;
-        }
-        value = std::int64_t(magnitude);
-        return true;
-    }
-
-private:
-    const char* m_p;
-    const char* m_end;
-    bool m_done = false;
-    bool m_failed = false;
-};
-
-// The usual rendition text, digits and ';' only, applied while it is read, with the same
-// meaning as the general reader. False (attributes untouched) for anything else.
-bool applySemicolonCodes(std::string_view text, TerminalCellAttributes& a) {
-    // Applied in place: a copy read back whole right after its fields were written would wait
-    // for those writes to land.
-    const TerminalCellAttributes original = a;
-    SemicolonCodes reader(text);
-    std::int64_t code = 0;
-    while (reader.next(code)) {
+// Codes of either width; negative ones (from signed text) change nothing.
+template <class Code>
+void applyCodes(const Code* codes, std::size_t n, TerminalCellAttributes& a) {
+    const auto byte = [](Code value) {
+        return static_cast<std::uint8_t>(std::clamp<std::int64_t>(std::int64_t(value), 0, 255));
+    };
+    RenditionRegisters r(a);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Code code = codes[i];
         if (code != 38 && code != 48) {
-            applyCode(code, a);
+            r.apply(std::uint64_t(code) < kNoEffect ? std::size_t(code) : kNoEffect);
             continue;
         }
-        // Extended colour: with another selector or too few codes nothing is consumed.
-        SemicolonCodes ahead = reader;
-        std::int64_t selector = 0;
-        std::array<std::int64_t, 3> v{};
-        std::optional<TerminalColor> colour;
-        if (ahead.next(selector) && selector == 5 && ahead.next(v[0])) {
-            colour = TerminalColor::ansi256(clampByte(v[0]));
-        } else if (selector == 2 && ahead.next(v[0]) && ahead.next(v[1]) && ahead.next(v[2])) {
-            colour = TerminalColor::rgb(clampByte(v[0]), clampByte(v[1]), clampByte(v[2]));
-        }
-        if (ahead.failed()) {
-            a = original;
-            return false;
-        }
-        if (colour) {
-            (code == 38 ? a.fg : a.bg) = *colour;
-            reader = ahead;
+        // Extended colour: 5;index or 2;r;g;b. With another selector or too few codes nothing
+        // is consumed and the following codes act on their own.
+        if (i + 2 < n && codes[i + 1] == 5) {
+            r.setColour(code == 38, kAnsi256Bits | std::uint64_t(byte(codes[i + 2])) << 8);
+            i += 2;
+        } else if (i + 4 < n && codes[i + 1] == 2) {
+            r.setColour(code == 38, kRgbBits | std::uint64_t(byte(codes[i + 2])) << 8 |
+                                        std::uint64_t(byte(codes[i + 3])) << 16 |
+                                        std::uint64_t(byte(codes[i + 4])) << 24);
+            i += 4;
         }
     }
-    if (reader.failed()) {
-        a = original;
-        return false;
-    }
-    return true;
+    r.store(a);
+}
+
+void applyCodes(const CodeList& list, TerminalCellAttributes& a) {
+    applyCodes(list.codes.data(), list.size, a);
 }
 
 } // namespace
@@ -337,96 +390,37 @@ void applyRenditionInPlace(std::string_view text, TerminalCellAttributes& a) {
         a = TerminalCellAttributes::defaultAttributes();
         return;
     }
-    if (applySemicolonCodes(text, a)) {
-        return;
-    }
     CodeList list;
     buildAnyCodes(text, list);
     applyCodes(list, a);
 }
 
-namespace {
-
-void applyCodes(const CodeList& list, TerminalCellAttributes& a) {
-    const std::int64_t* codes = list.codes.data();
-    const std::size_t n = list.size;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t code = codes[i];
-        if (code != 38 && code != 48) {
-            applyCode(code, a);
-            continue;
-        }
-        // Extended colour: 5;index or 2;r;g;b. With another selector or too few codes nothing
-        // is consumed and the following codes act on their own.
-        std::optional<TerminalColor> colour;
-        if (i + 2 < n && codes[i + 1] == 5) {
-            colour = TerminalColor::ansi256(clampByte(codes[i + 2]));
-            i += 2;
-        } else if (i + 4 < n && codes[i + 1] == 2) {
-            colour = TerminalColor::rgb(clampByte(codes[i + 2]), clampByte(codes[i + 3]),
-                                        clampByte(codes[i + 4]));
-            i += 4;
-        }
-        if (colour) {
-            (code == 38 ? a.fg : a.bg) = *colour;
-        }
+void applyRenditionNumbers(std::span<const std::uint32_t> numbers, std::uint32_t joined,
+                           std::uint32_t empty, TerminalCellAttributes& a) {
+    if (joined == 0) {
+        applyCodes(numbers.data(), numbers.size(), a);
+        return;
     }
+    // Colon pieces flatten into codes first, as in the text readers: a colour's codes then read
+    // exactly like their semicolon form, also next to the pieces around them.
+    constexpr std::size_t kMaxNumbers = 32;
+    std::array<std::uint32_t, kMaxNumbers> codes;
+    std::size_t size = 0; // a piece gives at most as many codes as it has numbers
+    const std::size_t n = std::min(numbers.size(), kMaxNumbers);
+    for (std::size_t i = 0; i < n;) {
+        std::size_t end = i + 1;
+        while (end < n && (joined >> end & 1u) != 0) {
+            ++end;
+        }
+        if (end - i == 1) {
+            codes[size++] = numbers[i];
+        } else if (!appendColonColourFast(numbers.data() + i, ~empty >> i, end - i,
+                                          [&](std::uint32_t code) { codes[size++] = code; })) {
+            codes[size++] = 0; // a colon piece that is not a colour
+        }
+        i = end;
+    }
+    applyCodes(codes.data(), size, a);
 }
 
-// Every code but the extended colours, which read the codes after them.
-void applyCode(std::int64_t code, TerminalCellAttributes& a) {
-    if (code >= 30 && code <= 37) {
-        a.fg = TerminalColor::ansi16(std::uint8_t(code - 30));
-    } else if (code >= 40 && code <= 47) {
-        a.bg = TerminalColor::ansi16(std::uint8_t(code - 40));
-    } else if (code >= 90 && code <= 97) {
-        a.fg = TerminalColor::ansi16(std::uint8_t(code - 82));
-    } else if (code >= 100 && code <= 107) {
-        a.bg = TerminalColor::ansi16(std::uint8_t(code - 92));
-    } else {
-        switch (code) {
-        case 0:
-            a = TerminalCellAttributes::defaultAttributes();
-            break;
-        case 1:
-            a.bold = true;
-            break;
-        case 2:
-            a.dim = true;
-            break;
-        case 3:
-            a.italic = true;
-            break;
-        case 4:
-            a.underline = true;
-            break;
-        case 7:
-            a.inverse = true;
-            break;
-        case 22:
-            a.bold = false;
-            a.dim = false;
-            break;
-        case 23:
-            a.italic = false;
-            break;
-        case 24:
-            a.underline = false;
-            break;
-        case 27:
-            a.inverse = false;
-            break;
-        case 39:
-            a.fg = TerminalColor::defaultForeground();
-            break;
-        case 49:
-            a.bg = TerminalColor::defaultBackground();
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-} // namespace
 } // namespace vornterm

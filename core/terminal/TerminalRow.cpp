@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace vornterm {
@@ -97,13 +98,9 @@ PackedCell* TerminalRow::writable(int from, int to) {
 }
 
 std::uint64_t TerminalRow::filterBit(const TerminalCellAttributes& attributes) {
-    // The colours alone pick the bucket, each read as the four bytes it was written as: a wider
-    // read of a rendition just changed would wait for its narrower writes to land.
-    std::uint32_t fg = 0;
-    std::uint32_t bg = 0;
-    std::memcpy(&fg, &attributes.fg, sizeof fg);
-    std::memcpy(&bg, &attributes.bg, sizeof bg);
-    const std::uint64_t mixed = ((std::uint64_t(fg) << 32) ^ bg) * 0x9E3779B97F4A7C15ull;
+    // The colours alone pick the bucket.
+    const std::uint64_t colours = detail::loadPieces(attributes).colours;
+    const std::uint64_t mixed = std::rotl(colours, 32) * 0x9E3779B97F4A7C15ull;
     return std::uint64_t(1) << (mixed >> 58);
 }
 
@@ -185,7 +182,8 @@ std::uint32_t TerminalRow::slotFor(const TerminalCellAttributes& attributes) {
     if (m_palette.capacity() == 0) {
         m_palette.reserve(kInitialPaletteCapacity);
     }
-    m_palette.push_back(attributes);
+    // Copied in the pieces it was written in: see detail::loadPieces.
+    detail::storePieces(m_palette.emplace_back(), detail::loadPieces(attributes));
     m_paletteFilter |= bit;
     return std::uint32_t(m_palette.size());
 }

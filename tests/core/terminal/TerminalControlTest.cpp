@@ -178,6 +178,36 @@ TEST(TerminalControl, privateModes) {
     EXPECT_FALSE(emulator.isAlternateScreen());
 }
 
+// Sequences of plain numbers found whole in a block are read without their text; they must do
+// what the same sequences do when collected byte by byte, at the end of a block or not.
+TEST(TerminalControl, wholeSequencesActLikeCollectedOnes) {
+    const char* sequences[] = {
+        "\x1b[2;3H",        "\x1b[;5H",
+        "\x1b[H",           "\x1b[0;0H",
+        "\x1b[999;999H",    "\x1b[2;1234H",
+        "\x1b[123456789B",  "\x1b[1234567890B",
+        "\x1b[2:3H",        "\x1b[3;5r\x1b[4H\x1b[2L",
+        "\x1b[;r",          "\x1b[2r\x1b[S",
+        "\x1b[5;5H\x1b[1J", "\x1b[2;2H\x1b[K",
+        "\x1b[2;2H\x1b[2X", "\x1b[1;3H\x1b[2P",
+        "\x1b[1;3H\x1b[@",  "\x1b[2T",
+        "\x1b[3d\x1b[4G",   "\x1b[2;4H\x1b[s\x1b[H\x1b[u",
+        "\x1b[;;H",         "\x1b[2;3;4H",
+        "\x1b[3;;5r\x1b[M", "\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;7H",
+    };
+    for (const char* sequence : sequences) {
+        for (const std::string after : {"", "xy"}) {
+            const std::string bytes = kThreeRows + "\x1b[44m" + sequence + after;
+            SCOPED_TRACE(bytes);
+            ANSITerminalEmulator whole(6, 12, 10);
+            whole.feed(bytes);
+            ANSITerminalEmulator bytewise(6, 12, 10);
+            test::feedBytewise(bytewise, bytes);
+            EXPECT_EQ(test::describe(whole.snapshot()), test::describe(bytewise.snapshot()));
+        }
+    }
+}
+
 TEST(TerminalControl, ignoredSequencesChangeNothing) {
     const char* sequences[] = {"\x1b[>4;1m", "\x1b[!p",  "\x1b[=c",  "\x1b[6n", "\x1b[c",
                                "\x1b[4h",    "\x1b[20l", "\x1b[2 q", "\x1b[8t", "\x1b[3g",

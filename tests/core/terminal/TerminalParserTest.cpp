@@ -224,3 +224,72 @@ TEST(TerminalParser, scansStopAtTheFirstByteOutsideTheClass) {
 
 } // namespace
 } // namespace vornterm
+
+namespace vornterm {
+namespace {
+
+// Records whole sequences of decimal numbers with the numbers as read, and other whole
+// sequences as text.
+struct NumbersSink : WholeSequenceSink {
+    void csiDispatchNumbers(char final, std::string_view text,
+                            const TerminalParser::Numbers& numbers) {
+        std::string values;
+        for (std::size_t k = 0; k < numbers.count; ++k) {
+            values += (k ? "," : "") + std::to_string(numbers.values[k]);
+        }
+        events.push_back("numbers " + std::string(text) + " " + std::string(1, final) + " [" +
+                         values + "] joined " + std::to_string(numbers.joined) + " empty " +
+                         std::to_string(numbers.empty));
+    }
+};
+
+// The numbers are read while the bytes are scanned, with a quicker way for short numbers that
+// has room after them; both ways must read every form alike, and whatever they refuse goes on
+// as text.
+TEST(TerminalParser, readsDecimalParametersOfWholeSequences) {
+    const std::string seventeen = "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17";
+    const struct {
+        std::string text;
+        std::string numbers; // empty: the sequence goes on as text
+        std::uint32_t joined = 0;
+        std::uint32_t empty = 0;
+    } cases[] = {
+        {"", "0", 0, 0b1},
+        {"1;22;333", "1,22,333"},
+        {"4444;55555", "4444,55555"},
+        {"123456789", "123456789"},
+        {"1234567890", ""},
+        {"0001", "1"},
+        {";5;", "0,5,0", 0, 0b101},
+        {"38:2::1:2:3", "38,2,0,1,2,3", 0b111110, 0b100},
+        {"4:3;1", "4,3,1", 0b10},
+        {"1::", "1,0,0", 0b110, 0b110},
+        {"1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"},
+        {seventeen, ""},
+        {"?25", ""},
+        {"1<2", ""},
+        {"12=", ""},
+    };
+    for (const auto& c : cases) {
+        // At the end of the block and with room after it.
+        for (const std::string& after : {std::string(), std::string("abcd")}) {
+            SCOPED_TRACE(c.text + after);
+            TerminalParser parser;
+            NumbersSink sink;
+            const std::string bytes = "\x1b[" + c.text + "H" + after;
+            parser.advance(
+                sink, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            ASSERT_FALSE(sink.events.empty());
+            const std::string expected = c.numbers.empty()
+                                             ? "csi " + c.text + " H"
+                                             : "numbers " + c.text + " H [" + c.numbers +
+                                                   "] joined " + std::to_string(c.joined) +
+                                                   " empty " + std::to_string(c.empty);
+            EXPECT_EQ(sink.events[0], expected);
+            EXPECT_EQ(sink.events.size(), 1 + after.size());
+        }
+    }
+}
+
+} // namespace
+} // namespace vornterm

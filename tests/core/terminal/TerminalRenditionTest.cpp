@@ -153,6 +153,21 @@ TEST(TerminalRendition, byteAndCollectedTextAgree) {
         "38:2::1::3",
         "4;38:2:99999999999999999999:1:2",
         "38:2:1:2:3;48:5:7;1",
+        "123456789;1",
+        "1234567890;1",
+        "38;5;1234",
+        "38;2;1000;2000;255",
+        "1;2;3;4;5;6;7;8;9;22;23;24;27;39;49;7",
+        "1;2;3;4;5;6;7;8;9;22;23;24;27;39;49;7;4",
+        "38:2:1:2:3:",
+        "38::2:1:2:3",
+        "1:2:3;4",
+        ":",
+        "4;",
+        ";;",
+        "0;107;97;3",
+        "38;5;7:1",
+        "48:2::1:2:3;38;5;100",
     };
     TerminalCellAttributes start;
     start.bold = true;
@@ -172,6 +187,11 @@ TEST(TerminalRendition, byteAndCollectedTextAgree) {
         }
         EXPECT_EQ(whole.currentAttributes(), split.currentAttributes());
         EXPECT_EQ(whole.currentAttributes(), fromBytes);
+
+        // Followed by more bytes, short numbers take a quicker way.
+        ANSITerminalEmulator roomy(3, 10, 0);
+        roomy.feed(sequence + "abcd");
+        EXPECT_EQ(roomy.currentAttributes(), fromBytes);
     }
 }
 
