@@ -128,7 +128,7 @@ private:
     void scrollUp(int count, bool record);
     void scrollDown(int count);
     // The scrollback keeps a packed copy: the row itself is free again for the next new line.
-    void recordIntoScrollback(const TerminalRow& row) {
+    [[gnu::always_inline]] void recordIntoScrollback(const TerminalRow& row) {
         m_scrollback.pushBounded(row, m_maxScrollback, m_pool);
     }
     // A row scrolled off: blanked where it is when nothing else holds it, else swapped for the

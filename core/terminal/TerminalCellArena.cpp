@@ -12,8 +12,8 @@ PackedCell* TerminalCellArena::allocateInNextBlock(int count) {
     }
     if (m_nextBlock == m_blocks.size()) {
         const int size = std::max(count, kBlockCells);
-        m_blocks.push_back(
-            Block{std::unique_ptr<PackedCell[]>(new PackedCell[std::size_t(size)]), size});
+        m_blocks.push_back(Block{
+            std::unique_ptr<PackedCell[]>(new PackedCell[std::size_t(size + kSlackCells)]), size});
     }
     Block& block = m_blocks[m_nextBlock++];
     m_next = block.cells.get() + count;

@@ -23,8 +23,9 @@ public:
         }
         return allocateInNextBlock(count);
     }
-    // Cells left in the present block past those handed out.
-    int room() const { return m_room; }
+    // Every block has this many cells more than it hands out, so that whole vector stores may
+    // run past the end of the last cells handed out.
+    static constexpr int kSlackCells = 4;
     // Returns the last `count` cells handed out.
     void giveBack(int count) {
         m_next -= count;
@@ -34,7 +35,7 @@ public:
     void recycle() {
         m_nextBlock = 0;
         m_next = nullptr;
-        m_room = 0;
+        m_room = kNoBlock;
     }
 
 private:
@@ -48,7 +49,10 @@ private:
     std::vector<Block> m_blocks;
     std::size_t m_nextBlock = 0;
     PackedCell* m_next = nullptr;
-    int m_room = 0;
+    // Before the first block even an empty allocation goes the long way: it gets a pointer that
+    // vector stores may write through.
+    static constexpr int kNoBlock = -1;
+    int m_room = kNoBlock;
 };
 
 } // namespace vornterm::detail
@@ -69,11 +73,11 @@ bool TerminalRow::freezeNarrow(const TerminalRow& source, detail::TerminalCellAr
     PackedCell* storage = arena.allocate(narrowCount);
     auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
 #if defined(__SSE2__)
-    const bool fits = count <= int(detail::kShortPackCells) &&
-                              source.m_capacity >= int(detail::kShortPackCells) &&
-                              arena.room() >= int(detail::kShortPackCells / 4)
-                          ? detail::packNarrowShort(source.m_cells.get(), std::size_t(count), bytes)
-                          : detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
+    static_assert(detail::kShortPackCells <= 4 * detail::TerminalCellArena::kSlackCells);
+    const bool fits =
+        count <= int(detail::kShortPackCells) && source.m_capacity >= int(detail::kShortPackCells)
+            ? detail::packNarrowShort(source.m_cells.get(), std::size_t(count), bytes)
+            : detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
 #else
     const bool fits = detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
 #endif

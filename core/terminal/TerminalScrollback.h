@@ -97,11 +97,14 @@ public:
         pushIntoNewSegment(row, pool);
     }
     // Appends a copy of `row`, first dropping the oldest rows so that at most `limit` remain.
-    void pushBounded(const TerminalRow& row, int limit, detail::TerminalRowPool& pool) {
+    // Inline into the line feed that calls it: a call costs a short line more than the storing.
+    [[gnu::always_inline]] void pushBounded(const TerminalRow& row, int limit,
+                                            detail::TerminalRowPool& pool) {
         if (m_size >= limit) {
             // A full scrollback drops one row per new line: usually that only moves the offset.
-            if (m_size == limit && limit > 0 && m_offset + 1 < kSegmentRows &&
-                m_tailIndex < kSegmentRows) {
+            // Both indices below kSegmentRows, a power of two, in one test.
+            static_assert((kSegmentRows & (kSegmentRows - 1)) == 0);
+            if (m_size == limit && limit > 0 && ((m_offset + 1) | m_tailIndex) < kSegmentRows) {
                 ++m_offset;
                 m_tail->store(m_tailIndex++, row);
                 return;
