@@ -13,7 +13,7 @@ namespace {
 // Free slots a new table gets beyond the segments it takes over. Moving to a new table copies the
 // live segment pointers, so this spaces the copies out; but segments trimmed while snapshots share
 // the table reach the pool only once that table is gone, so it is kept small.
-constexpr int kSpareSegmentSlots = 8;
+constexpr int kSpareSegmentSlots = 32;
 
 } // namespace
 
