@@ -1,6 +1,8 @@
 // Narrow packing of cells: a portable SSE2 version and a masked AVX-512 one picked at run time.
 #include "core/terminal/TerminalCellPacking.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define VORNTERM_PACK_AVX512 1
@@ -48,22 +50,33 @@ bool packNarrowPortable(const PackedCell* cells, std::size_t count, std::uint8_t
 
 #if defined(VORNTERM_PACK_AVX512)
 
-// Masked loads and stores take the tail in the same step, so a short line is a single step.
-[[gnu::target("avx512f")]] bool packNarrowAvx512(const PackedCell* cells, std::size_t count,
-                                                 std::uint8_t* bytes) {
-    const __m512i latin1Max = _mm512_set1_epi32(0xFF);
-    __mmask16 wide = 0;
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i v = _mm512_loadu_si512(cells + i);
-        wide = __mmask16(wide | _mm512_cmpgt_epu32_mask(v, latin1Max));
-        _mm512_mask_cvtusepi32_storeu_epi8(bytes + i, __mmask16(0xFFFF), v);
-    }
-    if (i < count) {
-        const auto tail = __mmask16((1u << (count - i)) - 1);
-        const __m512i v = _mm512_maskz_loadu_epi32(tail, cells + i);
-        wide = __mmask16(wide | _mm512_cmpgt_epu32_mask(v, latin1Max));
-        _mm512_mask_cvtusepi32_storeu_epi8(bytes + i, tail, v);
+namespace {
+
+// Packs the cells from `at` on, at most sixteen, and says which of them do not fit a byte.
+[[gnu::target("avx512f,bmi2"), gnu::always_inline]] inline __mmask16
+packSixteenMasked(const PackedCell* cells, std::size_t count, std::uint8_t* bytes, std::size_t at) {
+    auto left = unsigned(std::max(std::min(count, at + 16), at) - at);
+    // Opaque to the optimiser, which would otherwise branch around the steps a line does not
+    // reach, bringing back the mispredictions.
+    __asm__("" : "+r"(left));
+    const auto mask = __mmask16(_bzhi_u32(0xFFFF, left));
+    const __m512i v = _mm512_maskz_loadu_epi32(mask, cells + at);
+    _mm512_mask_cvtusepi32_storeu_epi8(bytes + at, mask, v);
+    return _mm512_mask_cmpgt_epu32_mask(mask, v, _mm512_set1_epi32(0xFF));
+}
+
+} // namespace
+
+// Sixteen cells a step with masked loads and stores, so the tail costs nothing extra. Lines of up
+// to 64 cells, most of them, take four steps whatever their length: a loop ending at a different
+// step for each line would cost a mispredicted branch per line.
+[[gnu::target("avx512f,bmi2")]] bool packNarrowAvx512(const PackedCell* cells, std::size_t count,
+                                                      std::uint8_t* bytes) {
+    unsigned wide =
+        packSixteenMasked(cells, count, bytes, 0) | packSixteenMasked(cells, count, bytes, 16) |
+        packSixteenMasked(cells, count, bytes, 32) | packSixteenMasked(cells, count, bytes, 48);
+    for (std::size_t at = 64; at < count; at += 16) {
+        wide |= packSixteenMasked(cells, count, bytes, at);
     }
     return wide == 0;
 }

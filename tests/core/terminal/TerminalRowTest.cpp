@@ -69,9 +69,9 @@ TEST(TerminalCellPacking, packersAgreeWithTheCellsAtEveryLengthAndPosition) {
         std::size_t maxCount;
         std::size_t writes; // bytes written whatever the count (0: exactly the count)
     };
-    std::vector<Packer> packers = {{"portable", &detail::packNarrowPortable, 50, 0}};
+    std::vector<Packer> packers = {{"portable", &detail::packNarrowPortable, 130, 0}};
     if (detail::hasAvx512Packing()) {
-        packers.push_back({"avx512", &detail::packNarrowAvx512, 50, 0});
+        packers.push_back({"avx512", &detail::packNarrowAvx512, 130, 0});
     }
 #if defined(__SSE2__)
     packers.push_back(
