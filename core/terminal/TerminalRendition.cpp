@@ -375,7 +375,10 @@ TerminalCellAttributes applyRendition(std::u32string_view text, TerminalCellAttr
     return a;
 }
 
-void applyRenditionInPlace(std::u32string_view text, TerminalCellAttributes& a) {
+namespace {
+
+template <class Char>
+void applyRenditionText(std::basic_string_view<Char> text, TerminalCellAttributes& a) {
     if (text.empty()) {
         a = TerminalCellAttributes::defaultAttributes();
         return;
@@ -385,14 +388,14 @@ void applyRenditionInPlace(std::u32string_view text, TerminalCellAttributes& a) 
     applyCodes(list, a);
 }
 
+} // namespace
+
+void applyRenditionInPlace(std::u32string_view text, TerminalCellAttributes& a) {
+    applyRenditionText(text, a);
+}
+
 void applyRenditionInPlace(std::string_view text, TerminalCellAttributes& a) {
-    if (text.empty()) {
-        a = TerminalCellAttributes::defaultAttributes();
-        return;
-    }
-    CodeList list;
-    buildAnyCodes(text, list);
-    applyCodes(list, a);
+    applyRenditionText(text, a);
 }
 
 void applyRenditionNumbers(std::span<const std::uint32_t> numbers, std::uint32_t joined,

@@ -27,7 +27,6 @@ class TerminalRowPool;
 class TerminalScrollback {
 public:
     static constexpr int kSegmentRows = 256;
-    static constexpr int kPrefetchAhead = 8;
 
     class Segment {
     public:
