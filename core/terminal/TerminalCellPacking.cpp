@@ -2,6 +2,7 @@
 #include "core/terminal/TerminalCellPacking.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -60,8 +61,13 @@ packSixteenMasked(const PackedCell* cells, std::size_t count, std::uint8_t* byte
     // reach, bringing back the mispredictions.
     __asm__("" : "+r"(left));
     const auto mask = __mmask16(_bzhi_u32(0xFFFF, left));
-    const __m512i v = _mm512_maskz_loadu_epi32(mask, cells + at);
-    _mm512_mask_cvtusepi32_storeu_epi8(bytes + at, mask, v);
+    // Steps past the row may point past its cells (or off no cells at all): their masks are empty,
+    // so nothing there is touched, and the addresses are reckoned as integers, not pointers.
+    const auto address = [at](const void* base, std::size_t size) {
+        return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(base) + at * size);
+    };
+    const __m512i v = _mm512_maskz_loadu_epi32(mask, address(cells, sizeof(PackedCell)));
+    _mm512_mask_cvtusepi32_storeu_epi8(address(bytes, 1), mask, v);
     return _mm512_mask_cmpgt_epu32_mask(mask, v, _mm512_set1_epi32(0xFF));
 }
 

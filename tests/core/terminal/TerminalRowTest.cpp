@@ -80,6 +80,12 @@ TEST(TerminalCellPacking, packersAgreeWithTheCellsAtEveryLengthAndPosition) {
     const PackedCell misfits[] = {PackedCell::make(U'\u0100', 0), PackedCell::make(U'a', 1),
                                   PackedCell::make(U'a', PackedCell::kMaxSlot)};
     for (const Packer& packer : packers) {
+        if (packer.writes == 0) {
+            // A row never written has no cells at all.
+            std::uint8_t unused = 0xEE;
+            EXPECT_TRUE(packer.pack(nullptr, 0, &unused)) << packer.name;
+            EXPECT_EQ(unused, 0xEE) << packer.name;
+        }
         for (std::size_t count = 0; count <= packer.maxCount; ++count) {
             for (int misfitAt = -1; misfitAt < int(count); ++misfitAt) {
                 for (const PackedCell misfit : misfits) {
