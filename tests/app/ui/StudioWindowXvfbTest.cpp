@@ -10,26 +10,50 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <memory>
 
 namespace vornterm::testing {
 namespace {
 
-using StudioWindowOnX = StudioModelFixture;
+// Skips without an X display and xdotool; shows the window and waits until its first pane's shell
+// runs and its canvas has the keyboard focus.
+class StudioWindowOnX : public StudioModelFixture {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            GTEST_SKIP() << "needs an X display and xdotool";
+        }
+        StudioModelFixture::SetUp();
+        m_window = std::make_unique<TermStudioWindow>(m_model);
+    }
+    void TearDown() override {
+        if (m_model) {
+            m_window.reset();
+            StudioModelFixture::TearDown();
+        }
+    }
+
+    // The first pane's canvas once it has the focus; null when the window never got that far.
+    TerminalCanvasWidget* showWithFocusedCanvas() {
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()) || !allPanesRunning() ||
+            m_window->workspace()->paneContainers().empty()) {
+            return nullptr;
+        }
+        TerminalCanvasWidget* canvas = m_window->workspace()->paneContainers()[0]->canvas();
+        return pumpUntil([&] { return m_window->focusWidget() == canvas; }) ? canvas : nullptr;
+    }
+
+    std::unique_ptr<TermStudioWindow> m_window;
+};
 
 TEST_F(StudioWindowOnX, TypedCommandOutputAppearsOnThePaneScreen) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        GTEST_SKIP() << "needs an X display and xdotool";
-    }
-    TermStudioWindow window(m_model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(allPanesRunning());
+    TerminalCanvasWidget* canvas = showWithFocusedCanvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(m_window->workspace()->paneContainers().size(), 1u);
     auto pane = m_model->focusedPane();
     ASSERT_TRUE(pane);
-    ASSERT_EQ(window.workspace()->paneContainers().size(), 1u);
-    TerminalCanvasWidget* canvas = window.workspace()->paneContainers()[0]->canvas();
-    ASSERT_TRUE(pumpUntil([&] { return window.focusWidget() == canvas; }));
     // The window gives the focused pane's canvas keyboard focus, and the pane takes the canvas's
     // grid size before anything is typed.
     ASSERT_TRUE(
@@ -61,16 +85,7 @@ TEST_F(StudioWindowOnX, TypedCommandOutputAppearsOnThePaneScreen) {
 
 // Caps Lock as the X server reports it: the zoom shortcut works only while it is off.
 TEST_F(StudioWindowOnX, ZoomShortcutIsIgnoredWhileCapsLockIsOn) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        GTEST_SKIP() << "needs an X display and xdotool";
-    }
-    TermStudioWindow window(m_model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(allPanesRunning());
-    TerminalCanvasWidget* canvas = window.workspace()->paneContainers()[0]->canvas();
-    ASSERT_TRUE(pumpUntil([&] { return window.focusWidget() == canvas; }));
+    ASSERT_NE(showWithFocusedCanvas(), nullptr);
 
     const auto xdotool = [](const QStringList& keys) {
         QProcess process;
