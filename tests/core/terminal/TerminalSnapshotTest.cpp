@@ -158,6 +158,12 @@ TEST(TerminalSnapshot, scrollbackRowsReadBackAsTheScreenShowedThem) {
         "",
         "x\x1b[15Gy",
         "\x1b[7m" + std::string(29, 'w') + "\x1b[0m",
+        "typed over\x1b[6DOVER",       // plain text written over plain text
+        "erased\x1b[3D\x1b[K",         // plain text cut short
+        "almost\x1b[1Gplain\x1b[2@",   // cells inserted into plain text
+        "then\x1b[32m coloured",       // colour after plain text
+        "g\xC3\xA9n\xC3\xA9ral ascii", // Latin-1 among ASCII
+        std::string(30, 'z'),          // a full row
     };
     ANSITerminalEmulator emulator(3, 30, 40);
     emulator.feed("\r\n\r\n"); // the cursor on the bottom row from now on
@@ -184,6 +190,30 @@ TEST(TerminalSnapshot, scrollbackRowsReadBackAsTheScreenShowedThem) {
     ASSERT_TRUE(early.has_value());
     for (int i = 0; i < early->scrollback().size(); ++i) {
         EXPECT_EQ(describeRow(early->scrollback()[i]), earlyRows[std::size_t(i)]) << i;
+    }
+}
+
+// Plain lines of every length around the packing steps (16 and 64 cells), on a wide screen.
+TEST(TerminalSnapshot, plainLinesOfEveryLengthReadBackFromTheScrollback) {
+    ANSITerminalEmulator emulator(2, 140, 1000);
+    std::vector<std::string> lines;
+    for (int length = 0; length <= 140; ++length) {
+        std::string line;
+        for (int i = 0; i < length; ++i) {
+            line += char('!' + (i * 7 + length) % 90);
+        }
+        lines.push_back(line);
+        emulator.feed(line + "\r\n");
+    }
+    emulator.feed("\r\n\r\n");
+    const TerminalSnapshot snapshot = emulator.snapshot();
+    ASSERT_EQ(snapshot.scrollback().size(), int(lines.size()) + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = lines[i];
+        while (!expected.empty() && expected.back() == ' ') {
+            expected.pop_back();
+        }
+        ASSERT_EQ(snapshot.scrollback()[int(i)].text(), expected) << "length " << i;
     }
 }
 
