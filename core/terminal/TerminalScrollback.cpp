@@ -12,7 +12,8 @@ namespace {
 
 // Free slots a new table gets beyond the segments it takes over. Moving to a new table copies the
 // live segment pointers, so this spaces the copies out; but segments trimmed while snapshots share
-// the table reach the pool only once that table is gone, so it is kept small.
+// the table reach the pool only once that table is gone, so it stays well below a scrollback's
+// usual number of segments.
 constexpr int kSpareSegmentSlots = 32;
 
 } // namespace
