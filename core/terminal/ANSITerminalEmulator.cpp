@@ -214,7 +214,16 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
         const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t take = std::min(count, room);
-        writeCells(row.overwrite(m_cursorCol, m_cursorCol + int(take)), text, take, slotBits);
+        const int to = m_cursorCol + int(take);
+        if constexpr (sizeof(Char) == 1) {
+            if (slotBits == 0 && row.isNarrow()) {
+                std::memcpy(row.overwriteNarrow(m_cursorCol, to), text, take);
+            } else {
+                writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
+            }
+        } else {
+            writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
+        }
         text += take;
         count -= take;
         if (take == room) {

@@ -5,15 +5,15 @@
 
 namespace vornterm::detail {
 
-PackedCell* TerminalCellArena::allocateInNextBlock(int count) {
+PackedCell* TerminalCellArena::allocateInNextBlock(int count, int reach) {
     // A recycled arena may hold blocks too small for a wide row: those are skipped.
-    while (m_nextBlock < m_blocks.size() && m_blocks[m_nextBlock].size < count) {
+    while (m_nextBlock < m_blocks.size() && m_blocks[m_nextBlock].size < reach) {
         ++m_nextBlock;
     }
     if (m_nextBlock == m_blocks.size()) {
-        const int size = std::max(count, kBlockCells);
-        m_blocks.push_back(Block{
-            std::unique_ptr<PackedCell[]>(new PackedCell[std::size_t(size + kSlackCells)]), size});
+        const int size = std::max(reach, kBlockCells);
+        m_blocks.push_back(
+            Block{std::unique_ptr<PackedCell[]>(new PackedCell[std::size_t(size)]), size});
     }
     Block& block = m_blocks[m_nextBlock++];
     m_next = block.cells.get() + count;

@@ -5,7 +5,9 @@
 #include "core/terminal/TerminalCellPacking.h"
 #include "core/terminal/TerminalRow.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,19 +15,19 @@ namespace vornterm::detail {
 
 class TerminalCellArena {
 public:
-    // Room for `count` cells, valid until recycle().
-    PackedCell* allocate(int count) {
-        if (count <= m_room) {
+    // Room for `count` cells, valid until recycle(). `reach` cells (at least `count`) may be
+    // written, so that whole vector stores may run past the cells handed out; what lies past
+    // them is handed out next.
+    PackedCell* allocate(int count, int reach) {
+        if (reach <= m_room) {
             PackedCell* cells = m_next;
             m_next += count;
             m_room -= count;
             return cells;
         }
-        return allocateInNextBlock(count);
+        return allocateInNextBlock(count, reach);
     }
-    // Every block has this many cells more than it hands out, so that whole vector stores may
-    // run past the end of the last cells handed out.
-    static constexpr int kSlackCells = 4;
+    PackedCell* allocate(int count) { return allocate(count, count); }
     // Returns the last `count` cells handed out.
     void giveBack(int count) {
         m_next -= count;
@@ -44,7 +46,7 @@ private:
         std::unique_ptr<PackedCell[]> cells;
         int size = 0;
     };
-    PackedCell* allocateInNextBlock(int count);
+    PackedCell* allocateInNextBlock(int count, int reach);
 
     std::vector<Block> m_blocks;
     std::size_t m_nextBlock = 0;
@@ -61,19 +63,61 @@ namespace vornterm {
 
 // Inline here, where the arena is complete: every line entering the scrollback comes through.
 void TerminalRow::freeze(const TerminalRow& source, detail::TerminalCellArena& arena) {
-    if (source.m_palette.empty() && !source.m_narrow && freezeNarrow(source, arena)) {
-        return;
+    if (source.m_narrow) {
+        freezeBytes(source, arena);
+    } else if (!source.m_palette.empty() || !freezeNarrow(source, arena)) {
+        freezeWide(source, arena);
     }
-    freezeWide(source, arena);
+}
+
+namespace detail {
+// Copies a fixed number of bytes, the first `cells` cells' worth of them handed out.
+template <int kBytes>
+[[gnu::always_inline]] inline PackedCell* copyWhole(TerminalCellArena& arena, int cells,
+                                                    const std::uint8_t* bytes) {
+    PackedCell* storage = arena.allocate(cells, kBytes / int(sizeof(PackedCell)));
+    std::memcpy(storage, bytes, kBytes);
+    return storage;
+}
+} // namespace detail
+
+void TerminalRow::freezeBytes(const TerminalRow& source, detail::TerminalCellArena& arena) {
+    const unsigned count = unsigned(source.m_stored);
+    const int cells = int((count + 3) >> 2); // four bytes to a cell
+    const std::uint8_t* bytes = source.narrowCells();
+    const int capacity = source.narrowCapacity();
+    // Copies of a fixed length, chosen by the width of the screen rather than of the line, so
+    // that no branch here mispredicts from one line to the next.
+    PackedCell* storage;
+    if (count <= 16 && capacity >= 16) {
+        storage = detail::copyWhole<16>(arena, cells, bytes); // short lines, whatever the width
+    } else if (source.m_width <= 64 && capacity >= 64) {
+        storage = detail::copyWhole<64>(arena, cells, bytes);
+    } else if (source.m_width <= 128 && capacity >= 128) {
+        storage = detail::copyWhole<128>(arena, cells, bytes);
+    } else {
+        storage = arena.allocate(cells);
+        if (count > 0) {
+            std::memcpy(storage, bytes, count);
+        }
+    }
+    m_cells = CellPointer(storage, detail::CellRelease{false});
+    m_narrow = true;
+    m_stored = int(count);
+    m_capacity = 0;
+    m_width = source.m_width;
+    m_palette.clear();
+    m_paletteFilter = 0;
 }
 
 bool TerminalRow::freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena) {
     const int count = source.m_stored;
     const int narrowCount = int((unsigned(count) + 3) >> 2); // four bytes to a cell
-    PackedCell* storage = arena.allocate(narrowCount);
+    constexpr int kShortPackReach = 4; // packNarrowShort writes sixteen bytes
+    PackedCell* storage = arena.allocate(narrowCount, std::max(narrowCount, kShortPackReach));
     auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
 #if defined(__SSE2__)
-    static_assert(detail::kShortPackCells <= 4 * detail::TerminalCellArena::kSlackCells);
+    static_assert(detail::kShortPackCells == 4 * kShortPackReach);
     const bool fits =
         count <= int(detail::kShortPackCells) && source.m_capacity >= int(detail::kShortPackCells)
             ? detail::packNarrowShort(source.m_cells.get(), std::size_t(count), bytes)

@@ -69,12 +69,17 @@ void TerminalRow::reserve(int cells) {
     if (cells <= m_capacity) {
         return;
     }
+    // Whole groups of eight cells: a narrow row's bytes are copied 32 at a time.
+    cells = (cells + 7) & ~7;
     CellPointer grown(new PackedCell[std::size_t(cells)]);
-    for (int i = 0; i < m_stored; ++i) {
-        grown[std::size_t(i)] = packed(i); // also widens a frozen narrow row
+    if (m_narrow) {
+        if (m_stored > 0) {
+            std::memcpy(grown.get(), narrowCells(), std::size_t(m_stored));
+        }
+    } else {
+        std::copy_n(m_cells.get(), m_stored, grown.get());
     }
     m_cells = std::move(grown);
-    m_narrow = false;
     m_capacity = cells;
 }
 
@@ -87,7 +92,54 @@ void TerminalRow::extend(int from, int to) {
     m_stored = to;
 }
 
+void TerminalRow::extendNarrow(int from, int to) {
+    if (to > narrowCapacity()) {
+        // As many cells as a wide row would take, so that widening later happens in place.
+        reserve(std::max(to, m_width));
+    }
+    if (from > m_stored) {
+        std::memset(narrowBytes() + m_stored, ' ', std::size_t(from - m_stored));
+    }
+    m_stored = to;
+}
+
+void TerminalRow::widen() {
+    m_narrow = false;
+    if (m_stored == 0) {
+        return;
+    }
+    if (m_capacity >= m_stored) {
+        // In place, last cell first: cell i takes bytes 4i to 4i + 3, none of them still unread.
+        const std::uint8_t* bytes = narrowBytes();
+        PackedCell* cells = m_cells.get();
+        for (int i = m_stored - 1; i >= 0; --i) {
+            cells[i] = PackedCell{bytes[i]};
+        }
+        return;
+    }
+    // Borrowed or too small: fresh cells of the row's own.
+    CellPointer grown(new PackedCell[std::size_t((std::max(m_stored, m_width) + 7) & ~7)]);
+    for (int i = 0; i < m_stored; ++i) {
+        grown[std::size_t(i)] = PackedCell{narrowCells()[i]};
+    }
+    m_capacity = (std::max(m_stored, m_width) + 7) & ~7;
+    m_cells = std::move(grown);
+}
+
+std::uint8_t* TerminalRow::writableNarrow(int from, int to) {
+    if (to > m_stored) {
+        const int oldStored = m_stored;
+        extendNarrow(from, to);
+        const int blankFrom = std::max(oldStored, from);
+        std::memset(narrowBytes() + blankFrom, ' ', std::size_t(to - blankFrom));
+    }
+    return narrowBytes() + from;
+}
+
 PackedCell* TerminalRow::writable(int from, int to) {
+    if (m_narrow) {
+        widen();
+    }
     if (to > m_stored) {
         const int oldStored = m_stored;
         extend(from, to);
@@ -136,7 +188,7 @@ void TerminalRow::copyWide(PackedCell* storage) const {
 
 void TerminalRow::assignBlank(int cols) {
     m_stored = 0;
-    m_narrow = false;
+    m_narrow = true;
     m_palette.clear();
     m_paletteFilter = 0;
     m_width = std::max(cols, 0);
@@ -145,12 +197,16 @@ void TerminalRow::assignBlank(int cols) {
 void TerminalRow::assignCopy(const TerminalRow& other) {
     m_width = other.m_width;
     m_stored = 0;
-    reserve(other.m_stored);
+    m_narrow = other.m_narrow;
     if (other.m_narrow) {
-        for (int i = 0; i < other.m_stored; ++i) {
-            m_cells[std::size_t(i)] = other.packed(i);
+        if (other.m_stored > narrowCapacity()) {
+            reserve(std::max(other.m_stored, other.m_width));
+        }
+        if (other.m_stored > 0) {
+            std::memcpy(narrowBytes(), other.narrowCells(), std::size_t(other.m_stored));
         }
     } else {
+        reserve(other.m_stored);
         std::copy_n(other.m_cells.get(), other.m_stored, m_cells.get());
     }
     m_stored = other.m_stored;
@@ -199,6 +255,10 @@ void TerminalRow::fill(int from, int to, PackedCell cell) {
         m_stored = std::min(m_stored, from);
         return;
     }
+    if (m_narrow && fitsNarrow(cell)) {
+        std::memset(overwriteNarrow(from, to), int(cell.bits), std::size_t(to - from));
+        return;
+    }
     PackedCell* cells = overwrite(from, to);
     std::fill(cells, cells + (to - from), cell);
 }
@@ -214,6 +274,12 @@ void TerminalRow::insertCells(int col, int count, PackedCell fillCell) {
         return;
     }
     count = std::min(count, n - col);
+    if (m_narrow && fitsNarrow(fillCell)) {
+        std::uint8_t* bytes = writableNarrow(0, n);
+        std::memmove(bytes + col + count, bytes + col, std::size_t(n - col - count));
+        std::memset(bytes + col, int(fillCell.bits), std::size_t(count));
+        return;
+    }
     PackedCell* cells = writable(0, n);
     std::move_backward(cells + col, cells + n - count, cells + n);
     std::fill(cells + col, cells + col + count, fillCell);
@@ -225,6 +291,12 @@ void TerminalRow::deleteCells(int col, int count, PackedCell fillCell) {
         return;
     }
     count = std::min(count, n - col);
+    if (m_narrow && fitsNarrow(fillCell)) {
+        std::uint8_t* bytes = writableNarrow(0, n);
+        std::memmove(bytes + col, bytes + col + count, std::size_t(n - col - count));
+        std::memset(bytes + n - count, int(fillCell.bits), std::size_t(count));
+        return;
+    }
     PackedCell* cells = writable(0, n);
     std::move(cells + col + count, cells + n, cells + col);
     std::fill(cells + n - count, cells + n, fillCell);
@@ -232,6 +304,12 @@ void TerminalRow::deleteCells(int col, int count, PackedCell fillCell) {
 
 void TerminalRow::compactPalette() {
     if (m_palette.empty()) {
+        return;
+    }
+    if (m_narrow) {
+        // No narrow cell uses a slot.
+        m_palette.clear();
+        m_paletteFilter = 0;
         return;
     }
     // Rows retired with many renditions compact here: keep the usual palette sizes off the heap.

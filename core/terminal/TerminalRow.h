@@ -53,6 +53,10 @@ struct CellRelease {
 // Only a prefix of the cells is stored: every cell past it is a blank (a space with the default
 // rendition). Most lines are shorter than the screen, so this saves both memory in the scrollback
 // and the cost of writing a full row for every new line.
+//
+// A row is narrow while every stored cell is a Latin-1 scalar with the default rendition: its
+// cells are then one byte each. Plain output is written as bytes and a plain line enters the
+// scrollback as one block copy; the first other write widens the row to four-byte cells.
 class TerminalRow {
 public:
     TerminalRow() = default;
@@ -91,11 +95,14 @@ public:
     // when a shrinking screen gives up its bottom rows.
     bool isEmptyForResize() const;
 
+    bool isNarrow() const { return m_narrow; }
+
     // --- Mutation (emulator only, on an unshared row) ---
     // Becomes a copy of `source` whose cells live in `arena`: scrollback rows are packed this
     // way, and only read from then on. Rows of default-rendition Latin-1 text, most of any
     // scrollback, take one byte per cell.
-    inline void freeze(const TerminalRow& source, detail::TerminalCellArena& arena);
+    [[gnu::always_inline]] inline void freeze(const TerminalRow& source,
+                                              detail::TerminalCellArena& arena);
     void assignBlank(int cols);
     void assignCopy(const TerminalRow& other);
     // The palette slot for a rendition, adding it when new. Adding may compact the palette, which
@@ -104,6 +111,9 @@ public:
     // Cells [from, to) ready to be overwritten: the caller writes every one of them, so cells new
     // to the stored prefix are not filled first. Returns the cell at `from`.
     PackedCell* overwrite(int from, int to) {
+        if (m_narrow) {
+            widen();
+        }
         if (to > m_stored) {
             if (from == m_stored && to <= m_capacity) {
                 m_stored = to; // appending within the cells already there: the usual print
@@ -113,9 +123,27 @@ public:
         }
         return m_cells.get() + from;
     }
+    // overwrite() for a narrow row written with Latin-1 scalars of the default rendition: the
+    // cells as bytes, and the row stays narrow.
+    std::uint8_t* overwriteNarrow(int from, int to) {
+        if (to > m_stored) {
+            if (from == m_stored && to <= narrowCapacity()) {
+                m_stored = to;
+            } else {
+                extendNarrow(from, to);
+            }
+        }
+        return narrowBytes() + from;
+    }
     // Cells [from, to) writable with their present contents (blanks past the stored prefix).
     PackedCell* writable(int from, int to);
-    void set(int col, PackedCell cell) { *overwrite(col, col + 1) = cell; }
+    void set(int col, PackedCell cell) {
+        if (m_narrow && fitsNarrow(cell)) {
+            *overwriteNarrow(col, col + 1) = std::uint8_t(cell.bits);
+        } else {
+            *overwrite(col, col + 1) = cell;
+        }
+    }
     void fill(int from, int to, PackedCell cell);
     void fitTo(int cols);
     void insertCells(int col, int count, PackedCell fillCell);
@@ -135,7 +163,17 @@ private:
     const std::uint8_t* narrowCells() const {
         return reinterpret_cast<const std::uint8_t*>(m_cells.get());
     }
+    std::uint8_t* narrowBytes() { return reinterpret_cast<std::uint8_t*>(m_cells.get()); }
+    // Bytes a narrow row may store without growing (none in borrowed storage).
+    int narrowCapacity() const { return m_capacity * int(sizeof(PackedCell)); }
+    static bool fitsNarrow(PackedCell cell) { return cell.bits < 0x100; }
+    void extendNarrow(int from, int to);
+    std::uint8_t* writableNarrow(int from, int to);
+    // Turns a narrow row's bytes into four-byte cells.
+    void widen();
     void copyWide(PackedCell* storage) const;
+    [[gnu::always_inline]] inline void freezeBytes(const TerminalRow& source,
+                                                   detail::TerminalCellArena& arena);
     inline bool freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena);
     void freezeWide(const TerminalRow& source, detail::TerminalCellArena& arena);
     static std::uint64_t filterBit(const TerminalCellAttributes& attributes);
@@ -145,15 +183,15 @@ private:
 
     using CellPointer = std::unique_ptr<PackedCell[], detail::CellRelease>;
 
-    CellPointer m_cells;                           // m_capacity cells, the first m_stored in use
+    CellPointer m_cells; // m_capacity cells (or four times as many bytes), m_stored in use
     std::vector<TerminalCellAttributes> m_palette; // slot s lives at m_palette[s - 1]
     // One bit per hash bucket of the palette's entries: a rendition whose bit is clear is new,
     // so coloured output adding a fresh colour to each word skips the scan.
     std::uint64_t m_paletteFilter = 0;
     int m_stored = 0;
-    int m_capacity = 0;
+    int m_capacity = 0; // cells of owned storage, whichever way they are used
     int m_width = 0;
-    bool m_narrow = false; // frozen with one byte per cell: the scalar, default rendition
+    bool m_narrow = true; // one byte per cell: the scalar, default rendition
 };
 
 using TerminalRowPointer = std::shared_ptr<TerminalRow>;

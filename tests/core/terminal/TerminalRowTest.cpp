@@ -2,7 +2,10 @@
 #include "core/terminal/TerminalRow.h"
 
 #include "TerminalTestSupport.h"
+#include "core/terminal/TerminalCellArena.h"
 #include "core/terminal/TerminalCellPacking.h"
+
+#include <random>
 
 namespace vornterm {
 namespace {
@@ -58,6 +61,146 @@ TEST(TerminalRow, emulatorKeepsRenditionsThroughManyColourChanges) {
     EXPECT_EQ(row.scalar(0), U'z');
     EXPECT_EQ(row.attributes(0).fg, TerminalColor::ansi256(7));
     EXPECT_LE(row.paletteSize(), 64);
+}
+
+// A row as a plain list of cells, to check the row's one-byte and four-byte forms against.
+class ModelRow {
+public:
+    explicit ModelRow(int width)
+        : m_cells(std::size_t(width), kBlankPackedCell) {}
+    int size() const { return int(m_cells.size()); }
+    PackedCell& at(int col) { return m_cells[std::size_t(col)]; }
+    void fill(int from, int to, PackedCell cell) {
+        for (int c = std::max(from, 0); c < std::min(to, size()); ++c) {
+            at(c) = cell;
+        }
+    }
+    void insert(int col, int count, PackedCell cell) {
+        if (col < 0 || col >= size() || count < 1) {
+            return;
+        }
+        count = std::min(count, size() - col);
+        m_cells.insert(m_cells.begin() + col, std::size_t(count), cell);
+        m_cells.resize(m_cells.size() - std::size_t(count));
+    }
+    void erase(int col, int count, PackedCell cell) {
+        if (col < 0 || col >= size() || count < 1) {
+            return;
+        }
+        count = std::min(count, size() - col);
+        m_cells.erase(m_cells.begin() + col, m_cells.begin() + col + count);
+        m_cells.insert(m_cells.end(), std::size_t(count), cell);
+    }
+    void fitTo(int width) { m_cells.resize(std::size_t(width), kBlankPackedCell); }
+
+private:
+    std::vector<PackedCell> m_cells;
+};
+
+std::string differences(const TerminalRow& row, ModelRow& model) {
+    if (row.size() != model.size()) {
+        return "width " + std::to_string(row.size()) + " vs " + std::to_string(model.size());
+    }
+    for (int c = 0; c < row.size(); ++c) {
+        const PackedCell expected = model.at(c);
+        if (row.scalar(c) != expected.scalar() ||
+            row.attributes(c) != (expected.slot() == 0 ? TerminalCellAttributes() : colour(1))) {
+            return "cell " + std::to_string(c) + ": " + std::to_string(row.packed(c).bits) +
+                   " vs " + std::to_string(expected.bits);
+        }
+    }
+    return {};
+}
+
+// Random edits, plain and coloured, to rows that start narrow: whichever form a row is in, it
+// reads back as the same cells, and so do its copies and its frozen scrollback form.
+TEST(TerminalRow, narrowAndWideFormsReadBackTheSameCells) {
+    std::mt19937 rng(20261213);
+    detail::TerminalCellArena arena;
+    std::vector<TerminalRow> frozen(64);
+    std::size_t nextFrozen = 0;
+    for (int round = 0; round < 300; ++round) {
+        int width = 1 + int(rng() % 140);
+        TerminalRow row(width);
+        ModelRow model(width);
+        const auto randomCell = [&] {
+            switch (rng() % 4) {
+            case 0: // asked for each time, as printing does: a frozen copy has no palette
+                return PackedCell::make(U'a' + char32_t(rng() % 26), row.slotFor(colour(1)));
+            case 1:
+                return PackedCell::make(U'\u00e9' + char32_t(rng() % 300), 0); // Latin-1 and past
+            default:
+                return PackedCell::make(U'A' + char32_t(rng() % 26), 0);
+            }
+        };
+        for (int step = 0; step < 40; ++step) {
+            const int col = int(rng() % std::uint32_t(width + 2)) - 1;
+            const int count = int(rng() % 20);
+            const PackedCell cell = rng() % 3 == 0 ? kBlankPackedCell : randomCell();
+            switch (rng() % 8) {
+            case 0:
+            case 1:
+                if (col >= 0 && col < width) {
+                    row.set(col, cell);
+                    model.at(col) = cell;
+                }
+                break;
+            case 2:
+                if (col >= 0 && col < width) {
+                    // A run of plain text, as printing writes it into a narrow row.
+                    const int to = std::min(width, col + count + 1);
+                    if (row.isNarrow()) {
+                        std::uint8_t* bytes = row.overwriteNarrow(col, to);
+                        for (int c = col; c < to; ++c) {
+                            bytes[c - col] = std::uint8_t('0' + c % 10);
+                        }
+                    } else {
+                        PackedCell* cells = row.overwrite(col, to);
+                        for (int c = col; c < to; ++c) {
+                            cells[c - col] = PackedCell::make(U'0' + char32_t(c % 10), 0);
+                        }
+                    }
+                    for (int c = col; c < to; ++c) {
+                        model.at(c) = PackedCell::make(U'0' + char32_t(c % 10), 0);
+                    }
+                }
+                break;
+            case 3:
+                row.fill(col, col + count, cell);
+                model.fill(col, col + count, cell);
+                break;
+            case 4:
+                row.insertCells(col, count, cell);
+                model.insert(col, count, cell);
+                break;
+            case 5:
+                row.deleteCells(col, count, cell);
+                model.erase(col, count, cell);
+                break;
+            case 6:
+                if (rng() % 4 == 0) {
+                    width = 1 + int(rng() % 140);
+                    row.fitTo(width);
+                    model.fitTo(width);
+                }
+                break;
+            default: {
+                TerminalRow copy(row);
+                ASSERT_EQ(differences(copy, model), "") << "copy, round " << round;
+                if (nextFrozen == frozen.size()) {
+                    arena.recycle();
+                    nextFrozen = 0;
+                }
+                TerminalRow& stored = frozen[nextFrozen++];
+                stored.freeze(row, arena);
+                ASSERT_EQ(differences(stored, model), "") << "frozen, round " << round;
+                row = stored; // a row brought back from the scrollback, edited further
+                break;
+            }
+            }
+            ASSERT_EQ(differences(row, model), "") << "round " << round << " step " << step;
+        }
+    }
 }
 
 // Every packer against the plain reading, at every length around the vector steps, with a cell
