@@ -113,7 +113,7 @@ void TerminalRow::freezeBytes(const TerminalRow& source, detail::TerminalCellAre
 bool TerminalRow::freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena) {
     const int count = source.m_stored;
     const int narrowCount = int((unsigned(count) + 3) >> 2); // four bytes to a cell
-    constexpr int kShortPackReach = 4; // packNarrowShort writes sixteen bytes
+    constexpr int kShortPackReach = 4;                       // packNarrowShort writes sixteen bytes
     PackedCell* storage = arena.allocate(narrowCount, std::max(narrowCount, kShortPackReach));
     auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
 #if defined(__SSE2__)
