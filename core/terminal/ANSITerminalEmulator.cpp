@@ -48,6 +48,30 @@ void writeCells(PackedCell* cells, const Char* text, std::size_t count, std::uin
     }
 }
 
+// Copies a run of plain text into a narrow row. Runs between colour changes are mostly a word
+// or two: those take two overlapping moves rather than a call.
+void copyRun(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    const auto twoMoves = [&]<class Word>(Word) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+    };
+    if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 8) {
+        twoMoves(std::uint64_t{});
+    } else if (count >= 4) {
+        twoMoves(std::uint32_t{});
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
 } // namespace
 
 ANSITerminalEmulator::ANSITerminalEmulator(int rows, int cols, int maxScrollback)
@@ -217,7 +241,7 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
         const int to = m_cursorCol + int(take);
         if constexpr (sizeof(Char) == 1) {
             if (slotBits == 0 && row.isNarrow()) {
-                std::memcpy(row.overwriteNarrow(m_cursorCol, to), text, take);
+                copyRun(row.overwriteNarrow(m_cursorCol, to), text, take);
             } else {
                 writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
             }
