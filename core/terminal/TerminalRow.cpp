@@ -8,6 +8,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornterm {
 namespace {
@@ -112,9 +115,26 @@ void TerminalRow::widen() {
         // In place, last cell first: cell i takes bytes 4i to 4i + 3, none of them still unread.
         const std::uint8_t* bytes = narrowBytes();
         PackedCell* cells = m_cells.get();
-        for (int i = m_stored - 1; i >= 0; --i) {
+        int i = m_stored;
+        for (; i % 4 != 0; --i) {
+            cells[i - 1] = PackedCell{bytes[i - 1]};
+        }
+#if defined(__SSE2__)
+        // Four at a time: the group at i reads bytes i to i + 3 and writes 4i to 4i + 15, past
+        // every byte a group before it still has to read.
+        const __m128i zero = _mm_setzero_si128();
+        for (i -= 4; i >= 0; i -= 4) {
+            std::uint32_t four;
+            std::memcpy(&four, bytes + i, sizeof four);
+            const __m128i wide =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), wide);
+        }
+#else
+        for (--i; i >= 0; --i) {
             cells[i] = PackedCell{bytes[i]};
         }
+#endif
         return;
     }
     // Borrowed or too small: fresh cells of the row's own.

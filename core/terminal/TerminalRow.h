@@ -112,7 +112,11 @@ public:
     // to the stored prefix are not filled first. Returns the cell at `from`.
     PackedCell* overwrite(int from, int to) {
         if (m_narrow) {
-            widen();
+            if (m_stored == 0) {
+                m_narrow = false; // nothing to convert, as for a line that starts in colour
+            } else {
+                widen();
+            }
         }
         if (to > m_stored) {
             if (from == m_stored && to <= m_capacity) {
