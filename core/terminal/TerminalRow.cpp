@@ -208,7 +208,8 @@ void TerminalRow::copyWide(PackedCell* storage) const {
 
 void TerminalRow::assignBlank(int cols) {
     m_stored = 0;
-    m_narrow = true;
+    // A row that held colour is likely to hold colour again: it starts wide, sparing a widening.
+    m_narrow = m_palette.empty();
     m_palette.clear();
     m_paletteFilter = 0;
     m_width = std::max(cols, 0);
