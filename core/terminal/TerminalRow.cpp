@@ -72,8 +72,6 @@ void TerminalRow::reserve(int cells) {
     if (cells <= m_capacity) {
         return;
     }
-    // Whole groups of eight cells: a narrow row's bytes are copied 32 at a time.
-    cells = (cells + 7) & ~7;
     CellPointer grown(new PackedCell[std::size_t(cells)]);
     if (m_narrow) {
         if (m_stored > 0) {
@@ -107,43 +105,33 @@ void TerminalRow::extendNarrow(int from, int to) {
 }
 
 void TerminalRow::widen() {
+    if (m_capacity < m_stored) {
+        reserve(std::max(m_stored, m_width)); // borrowed or too small: the bytes move first
+    }
     m_narrow = false;
-    if (m_stored == 0) {
-        return;
+    // In place, last cell first: cell i takes bytes 4i to 4i + 3, none of them still unread.
+    const std::uint8_t* bytes = narrowBytes();
+    PackedCell* cells = m_cells.get();
+    int i = m_stored;
+    for (; i % 4 != 0; --i) {
+        cells[i - 1] = PackedCell{bytes[i - 1]};
     }
-    if (m_capacity >= m_stored) {
-        // In place, last cell first: cell i takes bytes 4i to 4i + 3, none of them still unread.
-        const std::uint8_t* bytes = narrowBytes();
-        PackedCell* cells = m_cells.get();
-        int i = m_stored;
-        for (; i % 4 != 0; --i) {
-            cells[i - 1] = PackedCell{bytes[i - 1]};
-        }
 #if defined(__SSE2__)
-        // Four at a time: the group at i reads bytes i to i + 3 and writes 4i to 4i + 15, past
-        // every byte a group before it still has to read.
-        const __m128i zero = _mm_setzero_si128();
-        for (i -= 4; i >= 0; i -= 4) {
-            std::uint32_t four;
-            std::memcpy(&four, bytes + i, sizeof four);
-            const __m128i wide =
-                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), wide);
-        }
+    // Four at a time: the group at i reads bytes i to i + 3 and writes 4i to 4i + 15, past every
+    // byte a group before it still has to read.
+    const __m128i zero = _mm_setzero_si128();
+    for (i -= 4; i >= 0; i -= 4) {
+        std::uint32_t four;
+        std::memcpy(&four, bytes + i, sizeof four);
+        const __m128i wide =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), wide);
+    }
 #else
-        for (--i; i >= 0; --i) {
-            cells[i] = PackedCell{bytes[i]};
-        }
+    for (--i; i >= 0; --i) {
+        cells[i] = PackedCell{bytes[i]};
+    }
 #endif
-        return;
-    }
-    // Borrowed or too small: fresh cells of the row's own.
-    CellPointer grown(new PackedCell[std::size_t((std::max(m_stored, m_width) + 7) & ~7)]);
-    for (int i = 0; i < m_stored; ++i) {
-        grown[std::size_t(i)] = PackedCell{narrowCells()[i]};
-    }
-    m_capacity = (std::max(m_stored, m_width) + 7) & ~7;
-    m_cells = std::move(grown);
 }
 
 std::uint8_t* TerminalRow::writableNarrow(int from, int to) {
