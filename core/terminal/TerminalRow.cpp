@@ -283,15 +283,15 @@ void TerminalRow::insertCells(int col, int count, PackedCell fillCell) {
         return;
     }
     count = std::min(count, n - col);
+    const auto insert = [&](auto* cells, auto fill) {
+        std::move_backward(cells + col, cells + n - count, cells + n);
+        std::fill(cells + col, cells + col + count, fill);
+    };
     if (m_narrow && fitsNarrow(fillCell)) {
-        std::uint8_t* bytes = writableNarrow(0, n);
-        std::memmove(bytes + col + count, bytes + col, std::size_t(n - col - count));
-        std::memset(bytes + col, int(fillCell.bits), std::size_t(count));
-        return;
+        insert(writableNarrow(0, n), std::uint8_t(fillCell.bits));
+    } else {
+        insert(writable(0, n), fillCell);
     }
-    PackedCell* cells = writable(0, n);
-    std::move_backward(cells + col, cells + n - count, cells + n);
-    std::fill(cells + col, cells + col + count, fillCell);
 }
 
 void TerminalRow::deleteCells(int col, int count, PackedCell fillCell) {
@@ -300,15 +300,15 @@ void TerminalRow::deleteCells(int col, int count, PackedCell fillCell) {
         return;
     }
     count = std::min(count, n - col);
+    const auto remove = [&](auto* cells, auto fill) {
+        std::move(cells + col + count, cells + n, cells + col);
+        std::fill(cells + n - count, cells + n, fill);
+    };
     if (m_narrow && fitsNarrow(fillCell)) {
-        std::uint8_t* bytes = writableNarrow(0, n);
-        std::memmove(bytes + col, bytes + col + count, std::size_t(n - col - count));
-        std::memset(bytes + n - count, int(fillCell.bits), std::size_t(count));
-        return;
+        remove(writableNarrow(0, n), std::uint8_t(fillCell.bits));
+    } else {
+        remove(writable(0, n), fillCell);
     }
-    PackedCell* cells = writable(0, n);
-    std::move(cells + col + count, cells + n, cells + col);
-    std::fill(cells + n - count, cells + n, fillCell);
 }
 
 void TerminalRow::compactPalette() {
