@@ -256,7 +256,7 @@ void TerminalCanvasWidget::paintEvent(QPaintEvent* event) {
 }
 
 void TerminalCanvasWidget::drawRow(
-    QPainter& painter, const TerminalRow& row, int lineIndex, double y,
+    QPainter& painter, TerminalRowView row, int lineIndex, double y,
     const std::optional<std::pair<GridPosition, GridPosition>>& currentSelection) {
     const int n = row.size();
     const auto left = [this](int col) { return kHorizontalPadding + col * m_cellWidth; };
@@ -534,7 +534,7 @@ bool TerminalCanvasWidget::copySelectionToClipboard() {
         if (line != start.lineIndex) {
             text.push_back(U'\n');
         }
-        const TerminalRow& row = m_snapshot.line(line);
+        const TerminalRowView row = m_snapshot.line(line);
         const int lastIndex = row.size() - 1;
         const int from = line == start.lineIndex ? std::max(start.col, 0) : 0;
         const int to = line == end.lineIndex && end.col < lastIndex ? end.col : lastIndex;
@@ -601,7 +601,7 @@ void TerminalCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TerminalCanvasWidget::selectWord(int lineIndex, int col) {
-    const TerminalRow& row = m_snapshot.line(lineIndex);
+    const TerminalRowView row = m_snapshot.line(lineIndex);
     if (col < 0 || col >= row.size()) {
         return;
     }

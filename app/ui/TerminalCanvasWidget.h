@@ -93,7 +93,7 @@ private:
     GridPosition gridPosition(QPointF point) const;
     int firstVisibleLine() const;
     int scrollbackRows() const { return m_snapshot.scrollback().size(); }
-    void drawRow(class QPainter& painter, const TerminalRow& row, int lineIndex, double y,
+    void drawRow(class QPainter& painter, TerminalRowView row, int lineIndex, double y,
                  const std::optional<std::pair<GridPosition, GridPosition>>& selection);
     void drawCursor(QPainter& painter);
     void drawScrollIndicator(QPainter& painter, int offset, int maxOffset);

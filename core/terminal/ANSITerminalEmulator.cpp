@@ -443,7 +443,7 @@ void ANSITerminalEmulator::oscDispatch(std::string_view text) {
 
 // --- Text extraction ---
 
-std::string ANSITerminalEmulator::textForRow(const TerminalRow& row) {
+std::string ANSITerminalEmulator::textForRow(TerminalRowView row) {
     return row.text();
 }
 
@@ -469,7 +469,7 @@ std::vector<std::shared_ptr<const TerminalRow>> ANSITerminalEmulator::allLines()
     std::vector<std::shared_ptr<const TerminalRow>> lines;
     lines.reserve(std::size_t(m_scrollback.size() + m_rows));
     for (int i = 0; i < m_scrollback.size(); ++i) {
-        lines.push_back(m_scrollback.rowPointer(i));
+        lines.push_back(std::make_shared<const TerminalRow>(m_scrollback[i]));
     }
     for (int r = 0; r < m_rows; ++r) {
         lines.push_back(owned((*m_grid)[slot(r)]));

@@ -41,9 +41,9 @@ public:
 
     // Text of grid row `row` with trailing spaces removed; empty outside the screen.
     std::string lineText(int row) const;
-    static std::string textForRow(const TerminalRow& row);
+    static std::string textForRow(TerminalRowView row);
     std::string visibleText() const;
-    // Scrollback rows followed by grid rows: index i is absolute line index i.
+    // Scrollback rows (copies) followed by grid rows: index i is absolute line index i.
     std::vector<std::shared_ptr<const TerminalRow>> allLines() const;
     std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive) const;
 
@@ -66,7 +66,7 @@ public:
 
     const TerminalRow& gridRow(int row) const { return *(*m_grid)[slot(row)]; }
     int scrollbackSize() const { return m_scrollback.size(); }
-    const TerminalRow& scrollbackRow(int index) const { return m_scrollback[index]; }
+    TerminalRowView scrollbackRow(int index) const { return m_scrollback[index]; }
 
     // The invariants every operation keeps; on failure `why` names the first broken one.
     bool checkInvariants(std::string* why = nullptr) const;

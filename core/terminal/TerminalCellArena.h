@@ -61,15 +61,6 @@ private:
 
 namespace vornterm {
 
-// Inline here, where the arena is complete: every line entering the scrollback comes through.
-void TerminalRow::freeze(const TerminalRow& source, detail::TerminalCellArena& arena) {
-    if (source.m_narrow) {
-        freezeBytes(source, arena);
-    } else if (!source.m_palette.empty() || !freezeNarrow(source, arena)) {
-        freezeWide(source, arena);
-    }
-}
-
 namespace detail {
 // Copies a fixed number of bytes, the first `cells` cells' worth of them handed out.
 template <int kBytes>
@@ -81,19 +72,20 @@ template <int kBytes>
 }
 } // namespace detail
 
-void TerminalRow::freezeBytes(const TerminalRow& source, detail::TerminalCellArena& arena) {
-    const unsigned count = unsigned(source.m_stored);
+// Inline here, where the arena is complete.
+PackedCell* TerminalRow::copyBytes(detail::TerminalCellArena& arena) const {
+    const unsigned count = unsigned(m_stored);
     const int cells = int((count + 3) >> 2); // four bytes to a cell
-    const std::uint8_t* bytes = source.narrowCells();
-    const int capacity = source.narrowCapacity();
+    const std::uint8_t* bytes = narrowCells();
+    const int capacity = narrowCapacity();
     // Copies of a fixed length, chosen by the width of the screen rather than of the line, so
     // that no branch here mispredicts from one line to the next.
     PackedCell* storage;
     if (count <= 16 && capacity >= 16) {
         storage = detail::copyWhole<16>(arena, cells, bytes); // short lines, whatever the width
-    } else if (source.m_width <= 64 && capacity >= 64) {
+    } else if (m_width <= 64 && capacity >= 64) {
         storage = detail::copyWhole<64>(arena, cells, bytes);
-    } else if (source.m_width <= 128 && capacity >= 128) {
+    } else if (m_width <= 128 && capacity >= 128) {
         storage = detail::copyWhole<128>(arena, cells, bytes);
     } else {
         storage = arena.allocate(cells);
@@ -101,42 +93,7 @@ void TerminalRow::freezeBytes(const TerminalRow& source, detail::TerminalCellAre
             std::memcpy(storage, bytes, count);
         }
     }
-    m_cells = CellPointer(storage, detail::CellRelease{false});
-    m_narrow = true;
-    m_stored = int(count);
-    m_capacity = 0;
-    m_width = source.m_width;
-    m_palette.clear();
-    m_paletteFilter = 0;
-}
-
-bool TerminalRow::freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena) {
-    const int count = source.m_stored;
-    const int narrowCount = int((unsigned(count) + 3) >> 2); // four bytes to a cell
-    constexpr int kShortPackReach = 4;                       // packNarrowShort writes sixteen bytes
-    PackedCell* storage = arena.allocate(narrowCount, std::max(narrowCount, kShortPackReach));
-    auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
-#if defined(__SSE2__)
-    static_assert(detail::kShortPackCells == 4 * kShortPackReach);
-    const bool fits =
-        count <= int(detail::kShortPackCells) && source.m_capacity >= int(detail::kShortPackCells)
-            ? detail::packNarrowShort(source.m_cells.get(), std::size_t(count), bytes)
-            : detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
-#else
-    const bool fits = detail::packNarrow(source.m_cells.get(), std::size_t(count), bytes);
-#endif
-    if (!fits) {
-        arena.giveBack(narrowCount);
-        return false;
-    }
-    m_cells = CellPointer(storage, detail::CellRelease{false});
-    m_narrow = true;
-    m_stored = count;
-    m_capacity = 0;
-    m_width = source.m_width;
-    m_palette.clear();
-    m_paletteFilter = 0;
-    return true;
+    return storage;
 }
 
 } // namespace vornterm

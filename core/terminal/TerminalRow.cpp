@@ -28,46 +28,6 @@ constexpr std::size_t kInitialPaletteCapacity = 16;
 
 } // namespace
 
-const TerminalCellAttributes& TerminalRow::attributesForSlot(std::uint32_t slot) const {
-    if (slot == 0 || slot > m_palette.size()) {
-        return kDefaultAttributes;
-    }
-    return m_palette[slot - 1];
-}
-
-std::string TerminalRow::text() const {
-    int end = m_stored;
-    while (end > 0 && packed(end - 1).scalar() == U' ') {
-        --end;
-    }
-    std::string out;
-    out.reserve(std::size_t(end));
-    for (int i = 0; i < end; ++i) {
-        const char32_t c = packed(i).scalar();
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            appendUtf8(out, c);
-        }
-    }
-    return out;
-}
-
-bool TerminalRow::isEmptyForResize() const {
-    // Cells past the stored prefix are blanks, so only the prefix needs looking at.
-    for (int i = 0; i < m_stored; ++i) {
-        const PackedCell cell = packed(i);
-        if (cell.scalar() != U' ') {
-            return false;
-        }
-        if (cell.slot() != 0 &&
-            attributesForSlot(cell.slot()).bg != TerminalColor::defaultBackground()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void TerminalRow::reserve(int cells) {
     if (cells <= m_capacity) {
         return;
@@ -106,7 +66,7 @@ void TerminalRow::extendNarrow(int from, int to) {
 
 void TerminalRow::widen() {
     if (m_capacity < m_stored) {
-        reserve(std::max(m_stored, m_width)); // borrowed or too small: the bytes move first
+        reserve(std::max(m_stored, m_width)); // too small: the bytes move first
     }
     m_narrow = false;
     // In place, last cell first: cell i takes bytes 4i to 4i + 3, none of them still unread.
@@ -171,27 +131,26 @@ void TerminalRow::rebuildPaletteFilter() {
     }
 }
 
-void TerminalRow::freezeWide(const TerminalRow& source, detail::TerminalCellArena& arena) {
-    PackedCell* storage = arena.allocate(source.m_stored);
-    source.copyWide(storage);
-    m_cells = CellPointer(storage, detail::CellRelease{false});
-    m_narrow = false;
-    m_stored = source.m_stored;
-    m_capacity = 0; // borrowed storage: any growth moves to cells of the row's own
-    m_width = source.m_width;
-    m_palette.assign(source.m_palette.begin(), source.m_palette.end());
-    m_paletteFilter = source.m_paletteFilter;
-    trimForStorage();
-}
-
-void TerminalRow::copyWide(PackedCell* storage) const {
-    if (!m_narrow) {
-        std::copy_n(m_cells.get(), m_stored, storage);
-        return;
+PackedCell* TerminalRow::packBytes(detail::TerminalCellArena& arena) const {
+    const int count = m_stored;
+    const int narrowCount = int((unsigned(count) + 3) >> 2); // four bytes to a cell
+    constexpr int kShortPackReach = 4;                       // packNarrowShort writes sixteen bytes
+    PackedCell* storage = arena.allocate(narrowCount, std::max(narrowCount, kShortPackReach));
+    auto* bytes = reinterpret_cast<std::uint8_t*>(storage);
+#if defined(__SSE2__)
+    static_assert(detail::kShortPackCells == 4 * kShortPackReach);
+    const bool fits =
+        count <= int(detail::kShortPackCells) && m_capacity >= int(detail::kShortPackCells)
+            ? detail::packNarrowShort(m_cells.get(), std::size_t(count), bytes)
+            : detail::packNarrow(m_cells.get(), std::size_t(count), bytes);
+#else
+    const bool fits = detail::packNarrow(m_cells.get(), std::size_t(count), bytes);
+#endif
+    if (!fits) {
+        arena.giveBack(narrowCount);
+        return nullptr;
     }
-    for (int i = 0; i < m_stored; ++i) {
-        storage[i] = packed(i);
-    }
+    return storage;
 }
 
 void TerminalRow::assignBlank(int cols) {
@@ -203,24 +162,35 @@ void TerminalRow::assignBlank(int cols) {
     m_width = std::max(cols, 0);
 }
 
-void TerminalRow::assignCopy(const TerminalRow& other) {
-    m_width = other.m_width;
+void TerminalRow::copyCells(TerminalRowView other) {
+    m_width = other.size();
     m_stored = 0;
-    m_narrow = other.m_narrow;
-    if (other.m_narrow) {
-        if (other.m_stored > narrowCapacity()) {
-            reserve(std::max(other.m_stored, other.m_width));
+    m_narrow = other.isNarrow();
+    const int stored = other.storedCount();
+    if (m_narrow) {
+        if (stored > narrowCapacity()) {
+            reserve(std::max(stored, m_width));
         }
-        if (other.m_stored > 0) {
-            std::memcpy(narrowBytes(), other.narrowCells(), std::size_t(other.m_stored));
+        if (stored > 0) {
+            std::memcpy(narrowBytes(), other.bytes(), std::size_t(stored));
         }
     } else {
-        reserve(other.m_stored);
-        std::copy_n(other.m_cells.get(), other.m_stored, m_cells.get());
+        reserve(stored);
+        std::copy_n(other.cells(), stored, m_cells.get());
     }
-    m_stored = other.m_stored;
+    m_stored = stored;
+}
+
+void TerminalRow::assignCopy(const TerminalRow& other) {
+    copyCells(other.view());
     m_palette.assign(other.m_palette.begin(), other.m_palette.end());
     m_paletteFilter = other.m_paletteFilter;
+}
+
+void TerminalRow::assignCopy(TerminalRowView other) {
+    copyCells(other);
+    m_palette.assign(other.palette(), other.palette() + other.paletteSize());
+    rebuildPaletteFilter();
 }
 
 std::uint32_t TerminalRow::slotFor(const TerminalCellAttributes& attributes) {

@@ -3,6 +3,7 @@
 
 #include "core/terminal/TerminalCell.h"
 #include "core/terminal/TerminalCellAttributes.h"
+#include "core/terminal/TerminalRowView.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,39 +13,8 @@
 
 namespace vornterm {
 
-// A Unicode scalar in the low 21 bits and a slot of the row's palette in the high 11 bits.
-// Slot 0 is the default rendition and is stored nowhere.
-struct PackedCell {
-    static constexpr std::uint32_t kScalarBits = 21;
-    static constexpr std::uint32_t kScalarMask = (1u << kScalarBits) - 1;
-    static constexpr std::uint32_t kMaxSlot = (1u << (32 - kScalarBits)) - 1;
-
-    std::uint32_t bits; // left uninitialised on purpose: rows allocate their cells unfilled
-
-    static constexpr PackedCell make(char32_t scalar, std::uint32_t slot) {
-        return PackedCell{(std::uint32_t(scalar) & kScalarMask) | (slot << kScalarBits)};
-    }
-    constexpr char32_t scalar() const { return char32_t(bits & kScalarMask); }
-    constexpr std::uint32_t slot() const { return bits >> kScalarBits; }
-    friend constexpr bool operator==(PackedCell, PackedCell) = default;
-};
-
-static_assert(sizeof(PackedCell) == 4);
-
-inline constexpr PackedCell kBlankPackedCell = PackedCell::make(U' ', 0);
-
 namespace detail {
 class TerminalCellArena;
-
-// Deletes a row's cells unless they live in storage someone else owns (frozen rows).
-struct CellRelease {
-    bool owned = true;
-    void operator()(PackedCell* cells) const {
-        if (owned) {
-            delete[] cells;
-        }
-    }
-};
 } // namespace detail
 
 // Rows are shared between the emulator and its snapshots. Readers only ever see a const row; the
@@ -63,6 +33,8 @@ public:
     explicit TerminalRow(int cols)
         : m_width(cols < 0 ? 0 : cols) {}
     TerminalRow(const TerminalRow& other) { assignCopy(other); }
+    // A row of its own holding a copy of the cells `other` looks at.
+    explicit TerminalRow(TerminalRowView other) { assignCopy(other); }
     TerminalRow& operator=(const TerminalRow& other) {
         if (this != &other) {
             assignCopy(other);
@@ -73,38 +45,50 @@ public:
     TerminalRow& operator=(TerminalRow&&) noexcept = default;
 
     int size() const { return m_width; }
-    TerminalCell cell(int col) const { return TerminalCell(scalar(col), attributes(col)); }
-    char32_t scalar(int col) const { return packed(col).scalar(); }
-    const TerminalCellAttributes& attributes(int col) const {
-        return attributesForSlot(packed(col).slot());
+    TerminalRowView view() const {
+        return m_narrow ? TerminalRowView(narrowCells(), m_stored, m_width)
+                        : TerminalRowView(m_cells.get(), m_stored, m_width, m_palette.data(),
+                                          int(m_palette.size()));
     }
+    // Reading a row is reading its view: functions that only read take a TerminalRowView.
+    operator TerminalRowView() const { return view(); }
+    TerminalCell cell(int col) const { return view().cell(col); }
+    char32_t scalar(int col) const { return packed(col).scalar(); }
+    const TerminalCellAttributes& attributes(int col) const { return view().attributes(col); }
     PackedCell packed(int col) const {
         if (col >= m_stored) {
             return kBlankPackedCell;
         }
         return m_narrow ? PackedCell{narrowCells()[col]} : m_cells[std::size_t(col)];
     }
-    const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const;
-    // The characters in order with trailing U+0020 removed.
-    std::string text() const;
+    const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const {
+        return view().attributesForSlot(slot);
+    }
+    std::string text() const { return view().text(); }
     // Cells from storedCount() up to size() are blanks.
     int storedCount() const { return m_stored; }
     int paletteSize() const { return int(m_palette.size()); }
-
-    // True when every cell is a space on the default background: such a row counts as empty
-    // when a shrinking screen gives up its bottom rows.
-    bool isEmptyForResize() const;
+    bool isEmptyForResize() const { return view().isEmptyForResize(); }
 
     bool isNarrow() const { return m_narrow; }
 
+    // --- Storing into the scrollback, which keeps a row's cells in its own arena ---
+    // A copy of a narrow row's bytes. Inline into the line feed: every plain line entering the
+    // scrollback comes through.
+    [[gnu::always_inline]] inline PackedCell* copyBytes(detail::TerminalCellArena& arena) const;
+    // For a wide row without a palette whose cells all fit a byte: its cells as bytes. Null
+    // (and nothing kept) otherwise.
+    PackedCell* packBytes(detail::TerminalCellArena& arena) const;
+    // True when the palette holds many more renditions than the cells can use, as a row that
+    // was written over again and again may: compactPalette() first spares storing them.
+    bool hasStalePalette() const {
+        return m_palette.size() > kMaxStoredPalette && m_palette.size() > std::size_t(m_stored / 2);
+    }
+
     // --- Mutation (emulator only, on an unshared row) ---
-    // Becomes a copy of `source` whose cells live in `arena`: scrollback rows are packed this
-    // way, and only read from then on. Rows of default-rendition Latin-1 text, most of any
-    // scrollback, take one byte per cell.
-    [[gnu::always_inline]] inline void freeze(const TerminalRow& source,
-                                              detail::TerminalCellArena& arena);
     void assignBlank(int cols);
     void assignCopy(const TerminalRow& other);
+    void assignCopy(TerminalRowView other);
     // The palette slot for a rendition, adding it when new. Adding may compact the palette, which
     // renumbers slots, so callers ask for the slot before writing a run of cells.
     std::uint32_t slotFor(const TerminalCellAttributes& attributes);
@@ -157,35 +141,25 @@ public:
 
 private:
     static constexpr std::size_t kMaxStoredPalette = 16;
-    // Drops unused palette entries of a row that accumulated many more than its cells can use,
-    // as it enters the scrollback.
-    void trimForStorage() {
-        if (m_palette.size() > kMaxStoredPalette && m_palette.size() > std::size_t(m_stored / 2)) {
-            compactPalette();
-        }
-    }
     const std::uint8_t* narrowCells() const {
         return reinterpret_cast<const std::uint8_t*>(m_cells.get());
     }
     std::uint8_t* narrowBytes() { return reinterpret_cast<std::uint8_t*>(m_cells.get()); }
-    // Bytes a narrow row may store without growing (none in borrowed storage).
+    // Bytes a narrow row may store without growing.
     int narrowCapacity() const { return m_capacity * int(sizeof(PackedCell)); }
     static bool fitsNarrow(PackedCell cell) { return cell.bits < 0x100; }
     void extendNarrow(int from, int to);
     std::uint8_t* writableNarrow(int from, int to);
     // Turns a narrow row's bytes into four-byte cells.
     void widen();
-    void copyWide(PackedCell* storage) const;
-    [[gnu::always_inline]] inline void freezeBytes(const TerminalRow& source,
-                                                   detail::TerminalCellArena& arena);
-    inline bool freezeNarrow(const TerminalRow& source, detail::TerminalCellArena& arena);
-    void freezeWide(const TerminalRow& source, detail::TerminalCellArena& arena);
+    // Cells, stored count, width and form of `other`; the palette is left to the caller.
+    void copyCells(TerminalRowView other);
     static std::uint64_t filterBit(const TerminalCellAttributes& attributes);
     void rebuildPaletteFilter();
     void extend(int from, int to);
     void reserve(int cells);
 
-    using CellPointer = std::unique_ptr<PackedCell[], detail::CellRelease>;
+    using CellPointer = std::unique_ptr<PackedCell[]>;
 
     CellPointer m_cells; // m_capacity cells (or four times as many bytes), m_stored in use
     std::vector<TerminalCellAttributes> m_palette; // slot s lives at m_palette[s - 1]

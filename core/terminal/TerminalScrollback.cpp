@@ -4,6 +4,8 @@
 #include "core/terminal/TerminalRowPool.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace vornterm {
@@ -17,6 +19,67 @@ namespace {
 constexpr int kSpareSegmentSlots = 32;
 
 } // namespace
+
+static_assert(std::is_trivially_copyable_v<TerminalCellAttributes> &&
+              alignof(TerminalCellAttributes) <= alignof(PackedCell));
+
+int TerminalScrollback::Segment::wideLineCells(int stored, int paletteSize) {
+    const std::size_t header =
+        sizeof(WideLine) + std::size_t(paletteSize) * sizeof(TerminalCellAttributes);
+    return int((header + sizeof(PackedCell) - 1) / sizeof(PackedCell)) + stored;
+}
+
+TerminalRowView TerminalScrollback::Segment::wideRow(const StoredLine& line) {
+    const auto* wide = static_cast<const WideLine*>(line.data);
+    const auto* palette = reinterpret_cast<const TerminalCellAttributes*>(wide + 1);
+    const auto* cells =
+        reinterpret_cast<const PackedCell*>(wide) + wideLineCells(0, wide->paletteSize);
+    return TerminalRowView(cells, wide->stored, line.width, palette, wide->paletteSize);
+}
+
+void TerminalScrollback::Segment::storeWide(int index, const TerminalRow& source) {
+    if (source.paletteSize() == 0) {
+        // Written in four-byte cells, yet often plain after all (a line that held colour once).
+        if (PackedCell* bytes = source.packBytes(m_cells)) {
+            m_lines[std::size_t(index)] = {bytes, source.storedCount(), source.size()};
+            return;
+        }
+    } else if (source.hasStalePalette()) {
+        TerminalRow compacted(source);
+        compacted.compactPalette();
+        storeCells(index, compacted.view());
+        return;
+    }
+    storeCells(index, source.view());
+}
+
+void TerminalScrollback::Segment::storeCells(int index, TerminalRowView line) {
+    const int header = wideLineCells(0, line.paletteSize());
+    PackedCell* storage = m_cells.allocate(header + line.storedCount());
+    const WideLine wide{line.storedCount(), line.paletteSize()};
+    std::memcpy(storage, &wide, sizeof wide);
+    if (line.paletteSize() > 0) {
+        std::memcpy(reinterpret_cast<unsigned char*>(storage) + sizeof wide, line.palette(),
+                    std::size_t(line.paletteSize()) * sizeof(TerminalCellAttributes));
+    }
+    std::copy_n(line.cells(), line.storedCount(), storage + header); // a row of four-byte cells
+    m_lines[std::size_t(index)] = {storage, kWideLine, line.size()};
+}
+
+TerminalScrollback::Segment::Segment(const Segment& other, int count) {
+    for (int i = 0; i < count; ++i) {
+        const StoredLine& line = other.m_lines[std::size_t(i)];
+        const int cells = line.stored == kWideLine
+                              ? wideLineCells(static_cast<const WideLine*>(line.data)->stored,
+                                              static_cast<const WideLine*>(line.data)->paletteSize)
+                              : (line.stored + 3) / 4;
+        PackedCell* storage = m_cells.allocate(cells);
+        if (cells > 0) {
+            std::memcpy(storage, line.data, std::size_t(cells) * sizeof(PackedCell));
+        }
+        m_lines[std::size_t(i)] = {storage, line.stored, line.width};
+    }
+}
 
 void TerminalScrollback::takeNewTable(int spare) {
     const int live = m_end - m_first;
@@ -45,9 +108,10 @@ void TerminalScrollback::pushIntoNewSegment(const TerminalRow& row, detail::Term
         // A copy, or a scrollback moved since it made its table: another scrollback may append
         // to the same table, so write only into a table and a last segment of its own.
         takeNewTable(kSpareSegmentSlots);
-        if (m_end > m_first && (m_offset + m_size) % kSegmentRows != 0) {
+        const int lastCount = (m_offset + m_size) % kSegmentRows;
+        if (m_end > m_first && lastCount != 0) {
             auto& last = m_segments->slots[std::size_t(m_end - 1)];
-            last = std::make_shared<Segment>(*last);
+            last = std::make_shared<Segment>(*last, lastCount);
         }
     }
     const int absolute = m_offset + m_size;

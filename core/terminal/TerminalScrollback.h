@@ -6,9 +6,9 @@
 // emulator, which keeps writing past the snapshot's end, and nothing is copied per snapshot. Any
 // other copy that is pushed to first takes its own table and last segment.
 //
-// A segment keeps its rows in place and their cells packed one after another in a few large
-// blocks: a line entering the scrollback is one sequential copy, the screen row it came from is
-// free again at once, and segments trimmed away are refilled rather than freed.
+// A segment keeps a small record per line and the lines' cells packed one after another in a
+// few large blocks: a line entering the scrollback is one sequential copy, the screen row it
+// came from is free again at once, and segments trimmed away are refilled rather than freed.
 #pragma once
 
 #include "core/terminal/TerminalCellArena.h"
@@ -31,21 +31,53 @@ public:
     class Segment {
     public:
         Segment() = default;
-        // The copy's rows own their cells.
-        Segment(const Segment& other)
-            : m_rows(other.m_rows) {}
+        // A copy of the first `count` lines of `other` in storage of its own.
+        Segment(const Segment& other, int count);
+        Segment(const Segment&) = delete;
         Segment& operator=(const Segment&) = delete;
 
-        const TerminalRow& row(int index) const { return m_rows[std::size_t(index)]; }
+        TerminalRowView row(int index) const {
+            const StoredLine& line = m_lines[std::size_t(index)];
+            if (line.stored == kWideLine) {
+                return wideRow(line);
+            }
+            return TerminalRowView(static_cast<const std::uint8_t*>(line.data), line.stored,
+                                   line.width);
+        }
         // Fills slot `index` with a copy of `source`; slots are filled in order.
         void store(int index, const TerminalRow& source) {
-            m_rows[std::size_t(index)].freeze(source, m_cells);
+            if (source.isNarrow()) {
+                m_lines[std::size_t(index)] = {source.copyBytes(m_cells), source.storedCount(),
+                                               source.size()};
+            } else {
+                storeWide(index, source);
+            }
         }
         // Ready to be filled again from slot 0, keeping its storage.
         void recycle() { m_cells.recycle(); }
 
     private:
-        std::array<TerminalRow, kSegmentRows> m_rows;
+        // A line is a few bytes here and its cells in m_cells, one after another: storing a
+        // plain line writes sixteen bytes and its text.
+        struct StoredLine {
+            const void* data;    // the bytes of a narrow line, or a WideLine
+            std::int32_t stored; // kWideLine: `data` is a WideLine
+            std::int32_t width;
+        };
+        static constexpr std::int32_t kWideLine = -1;
+        // A line of four-byte cells, followed in m_cells by its palette and then its cells.
+        struct WideLine {
+            std::int32_t stored;
+            std::int32_t paletteSize;
+        };
+        static TerminalRowView wideRow(const StoredLine& line);
+        void storeWide(int index, const TerminalRow& source);
+        // Stores the cells and palette as they are, four bytes to a cell.
+        void storeCells(int index, TerminalRowView line);
+        // Room for a WideLine with its palette and cells.
+        static int wideLineCells(int stored, int paletteSize);
+
+        std::array<StoredLine, kSegmentRows> m_lines;
         detail::TerminalCellArena m_cells;
     };
     // A fixed number of segment slots; the owners track which range they use.
@@ -60,14 +92,10 @@ public:
 
     int size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const TerminalRow& operator[](int index) const {
+    // Valid while this scrollback, or any copy sharing its segments, is.
+    TerminalRowView operator[](int index) const {
         const Located at = locate(index);
         return at.segment->row(at.row);
-    }
-    // The row, keeping its segment alive.
-    std::shared_ptr<const TerminalRow> rowPointer(int index) const {
-        const Located at = locate(index);
-        return std::shared_ptr<const TerminalRow>(at.segment, &at.segment->row(at.row));
     }
 
     TerminalScrollback() = default;

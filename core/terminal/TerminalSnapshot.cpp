@@ -29,7 +29,7 @@ std::shared_ptr<const TerminalRow> TerminalSnapshot::linePointer(int absoluteInd
         return m_fields.blankRow;
     }
     if (absoluteIndex < scrollbackRows) {
-        return m_fields.scrollback.rowPointer(absoluteIndex);
+        return std::make_shared<const TerminalRow>(m_fields.scrollback[absoluteIndex]);
     }
     const int gridIndex = absoluteIndex - scrollbackRows;
     if (gridIndex < int(m_fields.grid->size())) {
@@ -38,7 +38,7 @@ std::shared_ptr<const TerminalRow> TerminalSnapshot::linePointer(int absoluteInd
     return m_fields.blankRow;
 }
 
-const TerminalRow& TerminalSnapshot::line(int absoluteIndex) const {
+TerminalRowView TerminalSnapshot::line(int absoluteIndex) const {
     const int scrollbackRows = m_fields.scrollback.size();
     if (absoluteIndex >= 0 && absoluteIndex < scrollbackRows) {
         return m_fields.scrollback[absoluteIndex];
@@ -47,9 +47,9 @@ const TerminalRow& TerminalSnapshot::line(int absoluteIndex) const {
     if (absoluteIndex >= 0 && gridIndex < int(m_fields.grid->size())) {
         const auto rows = m_fields.grid->size();
         const auto slot = std::size_t(gridIndex + m_fields.gridOrigin);
-        return *(*m_fields.grid)[slot >= rows ? slot - rows : slot];
+        return (*m_fields.grid)[slot >= rows ? slot - rows : slot]->view();
     }
-    return *m_fields.blankRow;
+    return m_fields.blankRow->view();
 }
 
 } // namespace vornterm

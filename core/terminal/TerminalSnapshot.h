@@ -84,8 +84,9 @@ public:
 
     int totalLineCount() const { return m_fields.scrollback.size() + int(m_fields.grid->size()); }
     // The row at an absolute line index (scrollback first, then the grid); a row of `cols`
-    // blanks outside that range.
-    const TerminalRow& line(int absoluteIndex) const;
+    // blanks outside that range. Valid while this snapshot is.
+    TerminalRowView line(int absoluteIndex) const;
+    // The same row, kept alive by the pointer: a screen row is shared, a scrollback line copied.
     std::shared_ptr<const TerminalRow> linePointer(int absoluteIndex) const;
 
 private:

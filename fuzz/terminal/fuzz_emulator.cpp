@@ -26,7 +26,9 @@ using vornterm::TerminalSnapshot;
 // Reads the script: each operation takes its arguments from the bytes that follow it.
 class Script {
 public:
-    Script(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    Script(const std::uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size) {}
     bool done() const { return m_pos >= m_size; }
     std::uint8_t byte() { return done() ? 0 : m_data[m_pos++]; }
     std::span<const std::uint8_t> take(std::size_t n) {
@@ -58,7 +60,7 @@ std::size_t digest(const TerminalSnapshot& s) {
     mix(std::size_t(s.cursorVisible()) | std::size_t(s.isAlternateScreen()) << 1 |
         std::size_t(s.applicationCursorKeys()) << 2 | std::size_t(s.bracketedPasteMode()) << 3);
     for (int line = 0; line < s.totalLineCount(); ++line) {
-        const TerminalRow& row = s.line(line);
+        const TerminalRowView row = s.line(line);
         mix(std::size_t(row.size()));
         for (int col = 0; col < row.size(); ++col) {
             mix(std::size_t(row.scalar(col)));

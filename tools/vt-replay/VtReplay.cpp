@@ -4,13 +4,12 @@
 #include "core/terminal/ANSITerminalEmulator.h"
 #include "core/terminal/TerminalCellAttributes.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -71,7 +70,7 @@ Json attributeRuns(const TerminalSnapshot& snapshot) {
     Json runs = Json::array();
     const TerminalCellAttributes defaults = TerminalCellAttributes::defaultAttributes();
     for (int line = 0; line < snapshot.totalLineCount(); ++line) {
-        const TerminalRow& row = snapshot.line(line);
+        const TerminalRowView row = snapshot.line(line);
         int col = 0;
         while (col < row.size()) {
             const TerminalCellAttributes& attrs = row.attributes(col);
@@ -85,7 +84,9 @@ Json attributeRuns(const TerminalSnapshot& snapshot) {
                 text += row.cell(col).character;
                 ++col;
             }
-            runs.push_back({{"line", line}, {"col", start}, {"text", text},
+            runs.push_back({{"line", line},
+                            {"col", start},
+                            {"text", text},
                             {"attributes", nlohmann::json(attrs)}});
         }
     }
@@ -94,7 +95,8 @@ Json attributeRuns(const TerminalSnapshot& snapshot) {
 
 class Replay {
 public:
-    explicit Replay(std::istream& in) : m_in(in) {}
+    explicit Replay(std::istream& in)
+        : m_in(in) {}
 
     void apply(const std::string& arg) {
         const auto eq = arg.find('=');
@@ -175,7 +177,8 @@ private:
 
     void setConstructionValue(const std::string& name, const std::string& value, bool hasValue) {
         if (m_emulator) {
-            throw UsageError("vt-replay: " + name + " must come before the first file or operation");
+            throw UsageError("vt-replay: " + name +
+                             " must come before the first file or operation");
         }
         const int number = parseInt(requireValue(name, value, hasValue), name);
         (name == "--rows" ? m_rows : name == "--cols" ? m_cols : m_scrollback) = number;

@@ -2,8 +2,8 @@
 #include "core/terminal/TerminalRow.h"
 
 #include "TerminalTestSupport.h"
-#include "core/terminal/TerminalCellArena.h"
 #include "core/terminal/TerminalCellPacking.h"
+#include "core/terminal/TerminalScrollback.h"
 
 #include <random>
 
@@ -97,7 +97,7 @@ private:
     std::vector<PackedCell> m_cells;
 };
 
-std::string differences(const TerminalRow& row, ModelRow& model) {
+std::string differences(TerminalRowView row, ModelRow& model) {
     if (row.size() != model.size()) {
         return "width " + std::to_string(row.size()) + " vs " + std::to_string(model.size());
     }
@@ -113,19 +113,18 @@ std::string differences(const TerminalRow& row, ModelRow& model) {
 }
 
 // Random edits, plain and coloured, to rows that start narrow: whichever form a row is in, it
-// reads back as the same cells, and so do its copies and its frozen scrollback form.
+// reads back as the same cells, and so do its copies and its stored scrollback form.
 TEST(TerminalRow, narrowAndWideFormsReadBackTheSameCells) {
     std::mt19937 rng(20261213);
-    detail::TerminalCellArena arena;
-    std::vector<TerminalRow> frozen(64);
-    std::size_t nextFrozen = 0;
+    auto segment = std::make_unique<TerminalScrollback::Segment>();
+    int nextFrozen = 0;
     for (int round = 0; round < 300; ++round) {
         int width = 1 + int(rng() % 140);
         TerminalRow row(width);
         ModelRow model(width);
         const auto randomCell = [&] {
             switch (rng() % 4) {
-            case 0: // asked for each time, as printing does: a frozen copy has no palette
+            case 0: // asked for each time, as printing does: palettes are renumbered
                 return PackedCell::make(U'a' + char32_t(rng() % 26), row.slotFor(colour(1)));
             case 1:
                 return PackedCell::make(U'\u00e9' + char32_t(rng() % 300), 0); // Latin-1 and past
@@ -187,14 +186,15 @@ TEST(TerminalRow, narrowAndWideFormsReadBackTheSameCells) {
             default: {
                 TerminalRow copy(row);
                 ASSERT_EQ(differences(copy, model), "") << "copy, round " << round;
-                if (nextFrozen == frozen.size()) {
-                    arena.recycle();
+                if (nextFrozen == TerminalScrollback::kSegmentRows) {
+                    segment->recycle();
                     nextFrozen = 0;
                 }
-                TerminalRow& stored = frozen[nextFrozen++];
-                stored.freeze(row, arena);
-                ASSERT_EQ(differences(stored, model), "") << "frozen, round " << round;
-                row = stored; // a row brought back from the scrollback, edited further
+                segment->store(nextFrozen, row);
+                const TerminalRowView stored = segment->row(nextFrozen++);
+                ASSERT_EQ(differences(stored, model), "") << "stored, round " << round;
+                row =
+                    TerminalRow(stored); // a line brought back from the scrollback, edited further
                 break;
             }
             }

@@ -134,7 +134,7 @@ TEST(TerminalSnapshot, manySnapshotsKeepTheirScrollbackWhileItIsTrimmedAndRecycl
 
 // Snapshots share the scrollback's storage and the emulator appends to it in place; a copy that
 // is itself appended to must not write into what the original sees, nor the other way round.
-std::string describeRow(const TerminalRow& row) {
+std::string describeRow(TerminalRowView row) {
     std::string out = std::to_string(row.size()) + ":";
     for (int c = 0; c < row.size(); ++c) {
         out += row.cell(c).character;
@@ -149,6 +149,15 @@ std::string describeRow(const TerminalRow& row) {
 // that are reused once trimmed: every kind of row must read back cell for cell as the screen
 // showed it, and stay so in a snapshot while later rows reuse the storage.
 TEST(TerminalSnapshot, scrollbackRowsReadBackAsTheScreenShowedThem) {
+    // Every cell in a colour of its own, twice over: more renditions than cells when it leaves.
+    std::string rainbow;
+    for (int pass = 0; pass < 2; ++pass) {
+        rainbow += "\r";
+        for (int i = 0; i < 30; ++i) {
+            rainbow += "\x1b[38;5;" + std::to_string(pass * 30 + i) + "m#";
+        }
+    }
+    rainbow += "\x1b[0m";
     const std::string kinds[] = {
         "plain ascii text",
         "caf\xC3\xA9 na\xC3\xAFve \xC3\xBF",        // Latin-1: one byte each
@@ -164,6 +173,7 @@ TEST(TerminalSnapshot, scrollbackRowsReadBackAsTheScreenShowedThem) {
         "then\x1b[32m coloured",       // colour after plain text
         "g\xC3\xA9n\xC3\xA9ral ascii", // Latin-1 among ASCII
         std::string(30, 'z'),          // a full row
+        rainbow,
     };
     ANSITerminalEmulator emulator(3, 30, 40);
     emulator.feed("\r\n\r\n"); // the cursor on the bottom row from now on

@@ -43,7 +43,7 @@ inline std::string describe(const TerminalSnapshot& s) {
         (s.applicationCursorKeys() ? " appkeys" : "") + (s.bracketedPasteMode() ? " paste" : "") +
         " title=" + s.windowTitle() + " scrollback=" + std::to_string(s.scrollback().size()) + "\n";
     for (int i = 0; i < s.totalLineCount(); ++i) {
-        const TerminalRow& row = s.line(i);
+        const TerminalRowView row = s.line(i);
         out += std::to_string(row.size()) + "|";
         for (int c = 0; c < row.size(); ++c) {
             out += row.cell(c).character;
