@@ -15,7 +15,7 @@ namespace {
 
 using vornterm::ANSITerminalEmulator;
 using vornterm::TerminalCellAttributes;
-using vornterm::TerminalRow;
+using vornterm::TerminalRowView;
 using vornterm::TerminalSnapshot;
 
 [[noreturn]] void fail(const std::string& why) {
