@@ -202,9 +202,13 @@ void measureThroughput(const Options& options, const std::vector<BenchCorpus>& c
 
 void measureFullScrollback(const Options& options, const std::vector<BenchCorpus>& corpora,
                            const std::vector<std::uint8_t>& prefill, std::vector<GoalLine>& goals) {
+    // A ratio of two runs that differ in how much memory they stream through: load from other
+    // processes slows the full run more, so this takes the best of more runs (VornTerm's alone,
+    // and quick).
+    const int repeat = 2 * options.repeat + 1;
     std::printf("\n== Full scrollback: %d rows pre-filled, previous snapshot held while feeding, "
                 "vs scrollback limit 0 (best of %d)\n",
-                kFullScrollback, options.repeat);
+                kFullScrollback, repeat);
     std::printf("   (and, for scale, a full %d-row scrollback: what storing lines costs whatever "
                 "the size)\n",
                 kSmallFullScrollback);
@@ -212,9 +216,9 @@ void measureFullScrollback(const Options& options, const std::vector<BenchCorpus
                 "full-2000 MB/s", "50000/2000");
     for (const BenchCorpus& corpus : corpora) {
         const std::vector<double> best = bestTimes(
-            options.repeat, {[&] { return timeVornTerm(corpus, kFullScrollback, prefill); },
-                             [&] { return timeVornTerm(corpus, 0, prefill); },
-                             [&] { return timeVornTerm(corpus, kSmallFullScrollback, prefill); }});
+            repeat, {[&] { return timeVornTerm(corpus, kFullScrollback, prefill); },
+                     [&] { return timeVornTerm(corpus, 0, prefill); },
+                     [&] { return timeVornTerm(corpus, kSmallFullScrollback, prefill); }});
         const double full = megabytesPerSecond(corpus.bytes.size(), best[0]);
         const double none = megabytesPerSecond(corpus.bytes.size(), best[1]);
         const double small = megabytesPerSecond(corpus.bytes.size(), best[2]);
