@@ -55,12 +55,7 @@ public:
     TerminalCell cell(int col) const { return view().cell(col); }
     char32_t scalar(int col) const { return packed(col).scalar(); }
     const TerminalCellAttributes& attributes(int col) const { return view().attributes(col); }
-    PackedCell packed(int col) const {
-        if (col >= m_stored) {
-            return kBlankPackedCell;
-        }
-        return m_narrow ? PackedCell{narrowCells()[col]} : m_cells[std::size_t(col)];
-    }
+    PackedCell packed(int col) const { return view().packed(col); }
     const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const {
         return view().attributesForSlot(slot);
     }
