@@ -162,7 +162,7 @@ private:
     // so coloured output adding a fresh colour to each word skips the scan.
     std::uint64_t m_paletteFilter = 0;
     int m_stored = 0;
-    int m_capacity = 0; // cells of owned storage, whichever way they are used
+    int m_capacity = 0; // cells of storage, whichever way they are used
     int m_width = 0;
     bool m_narrow = true; // one byte per cell: the scalar, default rendition
 };

@@ -30,8 +30,8 @@ static_assert(sizeof(PackedCell) == 4);
 
 inline constexpr PackedCell kBlankPackedCell = PackedCell::make(U' ', 0);
 
-// The cells of a screen row, or of a line the scrollback keeps as bare bytes. Valid while what
-// it looks at is: the row, or the snapshot or emulator it came from.
+// The cells of a screen row, or of a line the scrollback keeps. Valid while what it looks at
+// is: the row, or the snapshot or emulator it came from.
 //
 // Only a prefix of the cells is stored: every cell past it is a blank (a space with the default
 // rendition). A narrow row's cells are one byte each: Latin-1 scalars with the default

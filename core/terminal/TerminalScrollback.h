@@ -72,7 +72,7 @@ public:
         };
         static TerminalRowView wideRow(const StoredLine& line);
         void storeWide(int index, const TerminalRow& source);
-        // Stores the cells and palette as they are, four bytes to a cell.
+        // Stores the four-byte cells and the palette of a row that is not plain.
         void storeCells(int index, TerminalRowView line);
         // Room for a WideLine with its palette and cells.
         static int wideLineCells(int stored, int paletteSize);
