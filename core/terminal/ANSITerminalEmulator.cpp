@@ -129,6 +129,7 @@ TerminalSnapshot ANSITerminalEmulator::snapshot() const {
     fields.isAlternateScreen = m_isAlternateScreen;
     fields.applicationCursorKeys = m_applicationCursorKeys;
     fields.bracketedPasteMode = m_bracketedPasteMode;
+    fields.modes = m_modes;
     fields.revision = m_revision;
     fields.blankRow = m_blankRow;
     return TerminalSnapshot(std::move(fields));

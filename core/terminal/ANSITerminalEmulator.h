@@ -58,6 +58,7 @@ public:
     bool isAlternateScreen() const { return m_isAlternateScreen; }
     bool applicationCursorKeys() const { return m_applicationCursorKeys; }
     bool bracketedPasteMode() const { return m_bracketedPasteMode; }
+    const TerminalModes& modes() const { return m_modes; }
     std::int64_t bellCount() const { return m_bellCount; }
     std::uint64_t revision() const { return m_revision; }
     bool pendingWrap() const { return m_pendingWrap; }
@@ -153,6 +154,7 @@ private:
     // The sequences other than rendition and the private modes, from their parameters.
     void controlSequence(char32_t final, const detail::ControlParameters& params);
     void setPrivateModes(char32_t final, std::u32string_view text);
+    void setMouseTracking(std::int64_t mode, bool set);
     void eraseInDisplay(std::int64_t mode);
     void eraseInLine(std::int64_t mode);
     void insertLines(int count);
@@ -180,6 +182,7 @@ private:
     bool m_isAlternateScreen = false;
     bool m_applicationCursorKeys = false;
     bool m_bracketedPasteMode = false;
+    TerminalModes m_modes;
     std::int64_t m_bellCount = 0;
     std::uint64_t m_revision = 0;
     bool m_pendingWrap = false;

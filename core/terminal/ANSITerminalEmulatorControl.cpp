@@ -44,6 +44,14 @@ constexpr std::int64_t kModeAlternateScreen = 47;
 constexpr std::int64_t kModeAlternateScreen1047 = 1047;
 constexpr std::int64_t kModeAlternateScreenSaveCursor = 1049;
 constexpr std::int64_t kModeBracketedPaste = 2004;
+constexpr std::int64_t kModeMouseX10 = 9;
+constexpr std::int64_t kModeMouseNormal = 1000;
+constexpr std::int64_t kModeMouseButtonEvent = 1002;
+constexpr std::int64_t kModeMouseAnyEvent = 1003;
+constexpr std::int64_t kModeFocusEvents = 1004;
+constexpr std::int64_t kModeAlternateScroll = 1007;
+constexpr std::int64_t kModeMouseSgr = 1006;
+constexpr std::int64_t kModeMouseUrxvt = 1015;
 
 // The mode of ED and EL: the first parameter, absent as 0 (no count rule).
 std::int64_t modeParameter(const detail::ControlParameters& params) {
@@ -212,9 +220,53 @@ void ANSITerminalEmulator::setPrivateModes(char32_t final, std::u32string_view t
         case kModeBracketedPaste:
             m_bracketedPasteMode = set;
             break;
+        case kModeMouseX10:
+        case kModeMouseNormal:
+        case kModeMouseButtonEvent:
+        case kModeMouseAnyEvent:
+            setMouseTracking(*mode, set);
+            break;
+        case kModeMouseSgr:
+        case kModeMouseUrxvt: {
+            const TerminalMouseEncoding encoding =
+                *mode == kModeMouseSgr ? TerminalMouseEncoding::sgr : TerminalMouseEncoding::urxvt;
+            if (set) {
+                m_modes.mouseEncoding = encoding;
+            } else if (m_modes.mouseEncoding == encoding) {
+                m_modes.mouseEncoding = TerminalMouseEncoding::x10;
+            }
+            break;
+        }
+        case kModeFocusEvents:
+            m_modes.focusEvents = set;
+            break;
+        case kModeAlternateScroll:
+            m_modes.alternateScroll = set;
+            break;
         default:
             break;
         }
+    }
+}
+
+void ANSITerminalEmulator::setMouseTracking(std::int64_t mode, bool set) {
+    if (!set) {
+        m_modes.mouseTracking = TerminalMouseTracking::off;
+        return;
+    }
+    switch (mode) {
+    case kModeMouseX10:
+        m_modes.mouseTracking = TerminalMouseTracking::x10;
+        break;
+    case kModeMouseNormal:
+        m_modes.mouseTracking = TerminalMouseTracking::normal;
+        break;
+    case kModeMouseButtonEvent:
+        m_modes.mouseTracking = TerminalMouseTracking::buttonEvent;
+        break;
+    default:
+        m_modes.mouseTracking = TerminalMouseTracking::anyEvent;
+        break;
     }
 }
 

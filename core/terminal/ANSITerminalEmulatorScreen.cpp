@@ -138,6 +138,7 @@ void ANSITerminalEmulator::fullReset() {
     m_savedCursor.reset();
     m_applicationCursorKeys = false;
     m_bracketedPasteMode = false;
+    m_modes = TerminalModes();
     m_cursorVisible = true;
     m_currentAttributes = TerminalCellAttributes::defaultAttributes();
     m_scrollTop = 0;

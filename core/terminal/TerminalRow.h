@@ -53,7 +53,10 @@ public:
     // Reading a row is reading its view: functions that only read take a TerminalRowView.
     operator TerminalRowView() const { return view(); }
     TerminalCell cell(int col) const { return view().cell(col); }
-    char32_t scalar(int col) const { return packed(col).scalar(); }
+    char32_t scalar(int col) const { return view().scalar(col); }
+    bool isContinuation(int col) const { return view().isContinuation(col); }
+    int cellWidth(int col) const { return view().cellWidth(col); }
+    std::string cluster(int col) const { return view().cluster(col); }
     const TerminalCellAttributes& attributes(int col) const { return view().attributes(col); }
     PackedCell packed(int col) const { return view().packed(col); }
     const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const {
