@@ -131,6 +131,22 @@ public:
         }
     }
     void fill(int from, int to, PackedCell cell);
+    // Blanks half a wide character left at the boundary before column `col` (a left half at
+    // col - 1 whose right half is gone, or a right half at col whose left half is gone), keeping
+    // its rendition. Edits call it at both ends of what they changed.
+    void repairWideBoundary(int col) {
+        if (m_narrow) {
+            return; // narrow rows hold Latin-1 only: no wide characters
+        }
+        const bool continuationHere =
+            col < m_stored && m_cells[std::size_t(col)].scalar() == kWideContinuation;
+        // Every wide character is at or above U+1100.
+        const bool wideBefore =
+            col > 0 && col - 1 < m_stored && m_cells[std::size_t(col - 1)].scalar() >= 0x1100;
+        if (continuationHere || wideBefore) {
+            repairWideBoundarySlow(col);
+        }
+    }
     void fitTo(int cols);
     void insertCells(int col, int count, PackedCell fillCell);
     void deleteCells(int col, int count, PackedCell fillCell);
@@ -147,6 +163,7 @@ private:
     int narrowCapacity() const { return m_capacity * int(sizeof(PackedCell)); }
     static bool fitsNarrow(PackedCell cell) { return cell.bits < 0x100; }
     void extendNarrow(int from, int to);
+    void repairWideBoundarySlow(int col);
     std::uint8_t* writableNarrow(int from, int to);
     // Turns a narrow row's bytes into four-byte cells.
     void widen();
