@@ -422,6 +422,11 @@ PTYSessionController::DrainOutcome PTYSessionController::drainMasterFDLocked() {
 
     if (!chunk.empty()) {
         m_emulator.feed(std::span<const std::uint8_t>(chunk));
+        if (m_emulator.hasReplies()) {
+            // Answers go out at once, on this queue, so they stay in order with typed input.
+            const std::string replies = m_emulator.takeReplies();
+            writeLocked(std::vector<std::uint8_t>(replies.begin(), replies.end()));
+        }
         if (auto rawOutput = onRawOutput()) {
             rawOutput(chunk);
         }

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornterm {
@@ -47,6 +48,13 @@ public:
     // Scrollback rows (copies) followed by grid rows: index i is absolute line index i.
     std::vector<std::shared_ptr<const TerminalRow>> allLines() const;
     std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive) const;
+
+    // Bytes the terminal owes the child (status and position reports, device attributes, mode
+    // and checksum reports), oldest first. The queue is bounded: a reply that would take it past
+    // kMaxReplyBytes is dropped, so a program flooding queries costs no more memory than that.
+    static constexpr std::size_t kMaxReplyBytes = 4096;
+    bool hasReplies() const { return !m_replies.empty(); }
+    std::string takeReplies() { return std::exchange(m_replies, std::string()); }
 
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
@@ -184,6 +192,15 @@ private:
     void deleteCharacters(int count);
     void setScrollRegion(const detail::ControlParameters& params);
 
+    // Replies (ANSITerminalEmulatorReplies.cpp).
+    void reply(std::string_view bytes);
+    void deviceStatusReport(std::int64_t request, bool dec);
+    void primaryDeviceAttributes();
+    void secondaryDeviceAttributes();
+    void reportMode(std::int64_t mode, bool dec);
+    void reportRectangleChecksum(const std::vector<std::int64_t>& params);
+    void softReset();
+
     // Screen management (ANSITerminalEmulatorScreen.cpp).
     void enterAlternateScreen();
     void leaveAlternateScreen();
@@ -209,6 +226,7 @@ private:
     bool m_shiftOut = false;          // SO: G1 is in use until SI
     char32_t m_lastPrinted = 0;       // what REP repeats; 0 before anything was printed
     std::vector<std::uint8_t> m_tabStops;
+    std::string m_replies;
     std::int64_t m_bellCount = 0;
     std::uint64_t m_revision = 0;
     bool m_pendingWrap = false;

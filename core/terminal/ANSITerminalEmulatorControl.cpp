@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace vornterm {
 namespace {
@@ -81,12 +83,57 @@ void ANSITerminalEmulator::csiDispatchAscii(char final, std::string_view text) {
 }
 
 void ANSITerminalEmulator::csiDispatch(char32_t final, std::u32string_view text) {
+    const auto number = [](std::u32string_view piece) {
+        return piece.empty() ? std::optional<std::int64_t>(0) : detail::parseDecimal(piece);
+    };
+    const bool modeRequest = final == U'p' && !text.empty() && text.back() == U'$';
     if (!text.empty() && text.front() == U'?') {
-        setPrivateModes(final, text.substr(1));
+        if (modeRequest) {
+            if (const auto mode = number(text.substr(1, text.size() - 2))) {
+                reportMode(*mode, true);
+            }
+        } else if (final == U'n') {
+            if (const auto request = number(text.substr(1))) {
+                deviceStatusReport(*request, true);
+            }
+        } else {
+            setPrivateModes(final, text.substr(1));
+        }
         return;
     }
-    // Secondary and tertiary device attributes, soft reset and their kin.
-    if (!text.empty() && (text.front() == U'>' || text.front() == U'!' || text.front() == U'=')) {
+    if (!text.empty() && text.front() == U'>') {
+        const auto which = number(text.substr(1));
+        if (final == U'c' && which && *which == 0) {
+            secondaryDeviceAttributes();
+        }
+        return;
+    }
+    if (text == U"!" && final == U'p') {
+        softReset();
+        return;
+    }
+    // Tertiary device attributes and the other marked sequences.
+    if (!text.empty() && (text.front() == U'!' || text.front() == U'=')) {
+        return;
+    }
+    if (modeRequest) {
+        if (const auto mode = number(text.substr(0, text.size() - 1))) {
+            reportMode(*mode, false);
+        }
+        return;
+    }
+    if (final == U'y' && !text.empty() && text.back() == U'*') {
+        std::vector<std::int64_t> params;
+        std::u32string_view rest = text.substr(0, text.size() - 1);
+        while (true) {
+            const std::size_t end = std::min(rest.find(U';'), rest.size());
+            params.push_back(number(rest.substr(0, end)).value_or(0));
+            if (end == rest.size()) {
+                break;
+            }
+            rest = rest.substr(end + 1);
+        }
+        reportRectangleChecksum(params);
         return;
     }
     if (final == kSelectRendition) {
@@ -187,6 +234,16 @@ void ANSITerminalEmulator::controlSequence(char32_t final,
         }
         break;
     }
+    case U'n':
+        if (params[0]) {
+            deviceStatusReport(*params[0], false);
+        }
+        break;
+    case U'c':
+        if (params[0].value_or(0) == 0) {
+            primaryDeviceAttributes();
+        }
+        break;
     case kSetMode:
     case kResetMode:
         for (std::size_t i = 0; i < params.count; ++i) {

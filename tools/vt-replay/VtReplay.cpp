@@ -153,6 +153,7 @@ public:
         }
         result["scrollbackWidths"] = widths;
         result["searches"] = m_searches;
+        result["replies"] = m_replies;
         if (m_attrs) {
             result["cells"] = attributeRuns(snap);
         }
@@ -190,11 +191,13 @@ private:
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
         if (!m_chunk) {
             emu.feed(std::span(data, bytes.size()));
+            m_replies += emu.takeReplies();
             return;
         }
         for (std::size_t offset = 0; offset < bytes.size(); offset += std::size_t(*m_chunk)) {
             const std::size_t length = std::min(std::size_t(*m_chunk), bytes.size() - offset);
             emu.feed(std::span(data + offset, length));
+            m_replies += emu.takeReplies(); // taken as a session would, so the bound never bites
         }
     }
 
@@ -227,6 +230,8 @@ private:
     std::optional<int> m_chunk;
     bool m_attrs = false;
     Json m_searches = Json::array();
+    // Every answer the screen model gave, in order: what a session writes back to the child.
+    std::string m_replies;
 };
 
 } // namespace

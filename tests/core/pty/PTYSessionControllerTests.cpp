@@ -419,6 +419,19 @@ TEST_F(PTYSessionControllerTest, childWithoutLocaleVariablesGetsAWorkingLocale) 
     EXPECT_NE(output.find("END-OF-CHECK"), std::string::npos) << output;
 }
 
+// A program that asks where the cursor is reads the answer from its terminal, ahead of
+// anything typed after the question.
+TEST_F(PTYSessionControllerTest, childReadsTheCursorPositionReply) {
+    auto& controller = makeController(24, 80);
+    startOrFail(shellCommand("stty raw -echo; printf '\\033[3;5H\\033[6n'; "
+                             "r=$(dd bs=1 count=11 2>/dev/null | od -An -c | tr -d ' \\n'); "
+                             "stty sane; echo; echo \"reply=$r\""));
+    ASSERT_TRUE(m_recorder.waitForOutput("\x1b[6n"));
+    controller.write("typed");
+    ASSERT_TRUE(m_recorder.waitForExit());
+    EXPECT_NE(m_recorder.raw().find("reply=033[3;5Rtyped"), std::string::npos) << m_recorder.raw();
+}
+
 TEST_F(PTYSessionControllerTest, nonExecutablePathFailsWithTheExactTextAndStaysIdle) {
     auto& controller = makeController();
     testing::NonExecutableFile plainFile;

@@ -142,3 +142,65 @@ TEST(TerminalCapabilities, lineDrawingSetIsDesignatedAndShifted) {
 
 } // namespace
 } // namespace vornterm
+
+namespace vornterm {
+namespace {
+
+TEST(TerminalCapabilities, answersQueriesInOrder) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string replies;
+    };
+    const Case cases[] = {
+        {"device status", "\x1b[5n", "\x1b[0n"},
+        {"cursor position", "ab\r\nc", ""},
+        {"cursor position report", "ab\r\nc\x1b[6n", "\x1b[2;2R"},
+        {"DEC form", "\x1b[3;7H\x1b[?6n", "\x1b[?3;7R"},
+        {"pending wrap reports the last column", "0123456789\x1b[6n", "\x1b[1;10R"},
+        {"origin mode reports within the region", "\x1b[2;3r\x1b[?6h\x1b[2;4H\x1b[6n", "\x1b[2;4R"},
+        {"primary attributes", "\x1b[c\x1b[0c", "\x1b[?62;22c\x1b[?62;22c"},
+        {"secondary attributes", "\x1b[>c\x1b[>0c", "\x1b[>1;10;0c\x1b[>1;10;0c"},
+        {"in order", "\x1b[6n\x1b[5n\x1b[c", "\x1b[1;1R\x1b[0n\x1b[?62;22c"},
+        {"mode set and reset", "\x1b[?2004h\x1b[?2004$p\x1b[?7l\x1b[?7$p",
+         "\x1b[?2004;1$y\x1b[?7;2$y"},
+        {"mouse modes", "\x1b[?1002h\x1b[?1000$p\x1b[?1002$p", "\x1b[?1000;2$y\x1b[?1002;1$y"},
+        {"unknown mode", "\x1b[?12345$p", "\x1b[?12345;0$y"},
+        {"ANSI modes", "\x1b[4h\x1b[4$p\x1b[20$p", "\x1b[4;1$y\x1b[20;4$y"},
+        {"other reports ignored", "\x1b[1n\x1b[?15n\x1b[1c\x1b[>1c", ""},
+        // 'A' (0x41) and 'B' (0x42) in two cells, the 28 other cells blanks (0x20):
+        // 0x41 + 0x42 + 28 * 0x20 = 0x403, negated in 16 bits.
+        {"rectangle checksum", "AB\x1b[1;1;1;1;3;10*y", "\x1bP1!~FBFD\x1b\\"},
+        {"rectangle checksum of one cell", "AB\x1b[7;1;1;2;1;2*y", "\x1bP7!~FFBE\x1b\\"},
+        {"bold counts", "\x1b[1mA\x1b[m\x1b[2;1;1;1;1;1*y", "\x1bP2!~FF3F\x1b\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ANSITerminalEmulator whole(3, 10, 0);
+        whole.feed(c.bytes);
+        EXPECT_EQ(whole.takeReplies(), c.replies);
+        EXPECT_FALSE(whole.hasReplies());
+        ANSITerminalEmulator bytewise(3, 10, 0);
+        test::feedBytewise(bytewise, c.bytes);
+        EXPECT_EQ(bytewise.takeReplies(), c.replies) << "fed byte by byte";
+    }
+}
+
+TEST(TerminalCapabilities, replyQueueIsBounded) {
+    ANSITerminalEmulator emulator(3, 10, 0);
+    std::string flood;
+    for (int i = 0; i < 10000; ++i) {
+        flood += "\x1b[6n";
+    }
+    emulator.feed(flood);
+    const std::string replies = emulator.takeReplies();
+    EXPECT_LE(replies.size(), ANSITerminalEmulator::kMaxReplyBytes);
+    EXPECT_GT(replies.size(), ANSITerminalEmulator::kMaxReplyBytes - 8);
+    EXPECT_TRUE(replies.starts_with("\x1b[1;1R\x1b[1;1R"));
+    // Taken replies make room for new ones.
+    emulator.feed("\x1b[5n");
+    EXPECT_EQ(emulator.takeReplies(), "\x1b[0n");
+}
+
+} // namespace
+} // namespace vornterm
