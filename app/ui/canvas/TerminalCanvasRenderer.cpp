@@ -5,6 +5,9 @@
 #include "app/ui/TerminalCanvasColors.h"
 
 #include <QFontDatabase>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
@@ -47,18 +50,58 @@ inline std::uint32_t over(std::uint32_t source, std::uint32_t destination) {
     return source + byteMul(destination, 255 - (source >> 24));
 }
 
-// The resolved look of one rendition of a row's palette.
-struct Look {
-    std::uint32_t background = 0;
-    std::uint32_t foreground = 0;
-    int face = 0;
-    bool underline = false;
-};
+using Look = TerminalCanvasRenderer::Look;
 
 Look lookOf(const TerminalCellAttributes& attributes) {
     return Look{colors::premultipliedBackground(attributes),
                 colors::premultipliedForeground(attributes),
                 (attributes.bold ? 1 : 0) | (attributes.italic ? 2 : 0), attributes.underline};
+}
+
+#if defined(__SSE2__)
+// x / 255 for 16-bit lanes holding products of two bytes, rounded as byteMul rounds.
+inline __m128i divide255(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels (as 16-bit lanes) of the colour at two coverages over two destination pixels.
+inline __m128i blendTwo(__m128i colour16, __m128i coverage16, __m128i destination16) {
+    const __m128i source = divide255(_mm_mullo_epi16(colour16, coverage16));
+    __m128i alpha = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(source, divide255(_mm_mullo_epi16(destination16, inverse)));
+}
+#endif
+
+// A coloured line of coverage over `count` destination pixels.
+inline void blendCoverage(std::uint32_t* out, const std::uint8_t* coverage, int count,
+                          std::uint32_t colour) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, coverage + i, 4);
+        if (four == 0) {
+            continue;
+        }
+        __m128i spread = _mm_cvtsi32_si128(int(four));
+        spread = _mm_unpacklo_epi8(spread, spread);  // c0 c0 c1 c1 …
+        spread = _mm_unpacklo_epi16(spread, spread); // c0 ×4, c1 ×4, …
+        const __m128i destination = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i low = blendTwo(colour16, _mm_unpacklo_epi8(spread, zero),
+                                     _mm_unpacklo_epi8(destination, zero));
+        const __m128i high = blendTwo(colour16, _mm_unpackhi_epi8(spread, zero),
+                                      _mm_unpackhi_epi8(destination, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = over(byteMul(colour, coverage[i]), out[i]);
+    }
 }
 
 bool sameContent(TerminalRowView a, TerminalRowView b) {
@@ -142,6 +185,8 @@ void TerminalCanvasRenderer::setSize(QSize size, qreal devicePixelRatio) {
         m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
     m_image.setDevicePixelRatio(m_dpr);
+    m_width = m_image.width();
+    m_height = m_image.height();
     m_bits = reinterpret_cast<std::uint32_t*>(m_image.bits());
     m_stride = int(m_image.bytesPerLine() / 4);
     m_columnEdges.clear();
@@ -180,7 +225,7 @@ QRect TerminalCanvasRenderer::logicalRect(int left, int top, int right, int bott
 }
 
 QRect TerminalCanvasRenderer::rowRect(int row) const {
-    return logicalRect(0, rowTop(row), m_image.width(), rowTop(row + 1));
+    return logicalRect(0, rowTop(row), m_width, rowTop(row + 1));
 }
 
 bool TerminalCanvasRenderer::shows(const DrawnRow& drawn, const WantedRow& wanted) {
@@ -208,8 +253,12 @@ QRegion TerminalCanvasRenderer::render(const TerminalRenderFrame& frame) {
 
     const bool fresh = m_drawn.empty();
     if (fresh) {
-        // Everything outside the rows shows the plain background.
-        std::fill_n(m_bits, std::size_t(m_stride) * std::size_t(m_image.height()), m_background);
+        // Everything outside the rows shows the plain background; the rows fill their own bands.
+        const int rowsTop = std::clamp(rowTop(0), 0, m_height);
+        const int rowsBottom = std::clamp(rowTop(std::max(rows, 0)), rowsTop, m_height);
+        std::fill_n(m_bits, std::size_t(m_stride) * std::size_t(rowsTop), m_background);
+        std::fill(m_bits + std::size_t(m_stride) * std::size_t(rowsBottom),
+                  m_bits + std::size_t(m_stride) * std::size_t(m_height), m_background);
         damage += QRect(QPoint(0, 0), m_size);
     }
 
@@ -279,7 +328,7 @@ QRegion TerminalCanvasRenderer::render(const TerminalRenderFrame& frame) {
         if (bestShift != 0) {
             moveRows(bestShift, rows);
             m_stats.linesMoved = bestMatches;
-            damage += logicalRect(0, rowTop(0), m_image.width(), rowTop(rows));
+            damage += logicalRect(0, rowTop(0), m_width, rowTop(rows));
         }
     }
 
@@ -307,7 +356,7 @@ void TerminalCanvasRenderer::moveRows(int lines, int rows) {
     const int height = count * m_rowPixels;
     const int from = lines > 0 ? rowTop(lines) : rowTop(0);
     const int to = lines > 0 ? rowTop(0) : rowTop(-lines);
-    if (height > 0 && rowTop(rows) <= m_image.height()) {
+    if (height > 0 && rowTop(rows) <= m_height) {
         std::memmove(m_bits + std::size_t(to) * std::size_t(m_stride),
                      m_bits + std::size_t(from) * std::size_t(m_stride),
                      std::size_t(height) * std::size_t(m_stride) * sizeof(std::uint32_t));
@@ -331,9 +380,9 @@ void TerminalCanvasRenderer::moveRows(int lines, int rows) {
 void TerminalCanvasRenderer::fillSpan(int left, int right, int top, int bottom,
                                       std::uint32_t colour) {
     left = std::max(left, 0);
-    right = std::min(right, m_image.width());
+    right = std::min(right, m_width);
     top = std::max(top, 0);
-    bottom = std::min(bottom, m_image.height());
+    bottom = std::min(bottom, m_height);
     if (left >= right || top >= bottom || colour == 0) {
         return;
     }
@@ -352,39 +401,34 @@ void TerminalCanvasRenderer::fillSpan(int left, int right, int top, int bottom,
 
 void TerminalCanvasRenderer::blendGlyph(const TerminalGlyph& glyph, int x, int top,
                                         std::uint32_t colour) {
-    const int rowBottom = std::min(top + m_rowPixels, m_image.height());
+    const int rowBottom = std::min(top + m_rowPixels, m_height);
     const int x0 = std::max(x + glyph.left, 0);
-    const int x1 = std::min(x + glyph.left + glyph.width, m_image.width());
+    const int x1 = std::min(x + glyph.left + glyph.width, m_width);
     const int y0 = std::max(top + glyph.top, std::max(top, 0));
     const int y1 = std::min(top + glyph.top + glyph.height, rowBottom);
     if (x0 >= x1 || y0 >= y1) {
         return;
     }
-    const bool opaque = (colour >> 24) == 255;
+    const int boxLeft = x + glyph.left;
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* line = m_bits + std::size_t(y) * std::size_t(m_stride);
-        const std::size_t sourceRow = std::size_t(y - top - glyph.top) * std::size_t(glyph.width) +
-                                      std::size_t(x0 - x - glyph.left);
+        const int glyphLine = y - top - glyph.top;
+        const auto span = glyph.spans[std::size_t(glyphLine)];
+        const int from = std::max(x0, boxLeft + span.first);
+        const int to = std::min(x1, boxLeft + span.second);
+        const std::size_t sourceRow = std::size_t(glyphLine) * std::size_t(glyph.width);
         if (glyph.coloured) {
-            const std::uint32_t* source = glyph.pixels.data() + sourceRow;
-            for (int px = x0; px < x1; ++px, ++source) {
+            const std::uint32_t* source = glyph.pixels.data() + sourceRow + (from - boxLeft);
+            for (int px = from; px < to; ++px, ++source) {
                 if (*source != 0) {
                     line[px] = over(*source, line[px]);
                 }
             }
             continue;
         }
-        const std::uint8_t* coverage = glyph.coverage.data() + sourceRow;
-        for (int px = x0; px < x1; ++px, ++coverage) {
-            const std::uint32_t a = *coverage;
-            if (a == 0) {
-                continue;
-            }
-            if (a == 255 && opaque) {
-                line[px] = colour;
-            } else {
-                line[px] = over(byteMul(colour, a), line[px]);
-            }
+        if (to > from) {
+            blendCoverage(line + from, glyph.coverage.data() + sourceRow + (from - boxLeft),
+                          to - from, colour);
         }
     }
 }
@@ -392,43 +436,40 @@ void TerminalCanvasRenderer::blendGlyph(const TerminalGlyph& glyph, int x, int t
 void TerminalCanvasRenderer::drawRow(int slot, const WantedRow& row) {
     const int top = rowTop(slot);
     const int bottom = top + m_rowPixels;
-    if (top >= m_image.height()) {
+    if (top >= m_height) {
         return;
-    }
-    // The row starts as plain background: stored, not blended over what was there.
-    for (int y = top; y < std::min(bottom, m_image.height()); ++y) {
-        std::uint32_t* line = m_bits + std::size_t(y) * std::size_t(m_stride);
-        std::fill(line, line + m_image.width(), m_background);
     }
     const TerminalRowView view = row.view;
     const int n = std::min(view.size(), int(m_columnEdges.size()) - 1);
     const int stored = std::min(view.storedCount(), n);
     const auto edge = [this](int col) { return m_columnEdges[std::size_t(col)]; };
-
-    // Renditions resolve once per palette slot of the row.
-    std::vector<Look> looks;
-    std::vector<bool> resolved;
-    const Look plain = lookOf(TerminalCellAttributes::defaultAttributes());
-    const auto lookAt = [&](int col) -> const Look& {
-        if (view.isNarrow()) {
-            return plain;
+    const auto store = [this, top, bottom](int left, int right, std::uint32_t colour) {
+        left = std::max(left, 0);
+        right = std::min(right, m_width);
+        for (int y = top; y < std::min(bottom, m_height) && left < right; ++y) {
+            std::uint32_t* line = m_bits + std::size_t(y) * std::size_t(m_stride);
+            std::fill(line + left, line + right, colour);
         }
-        const std::uint32_t s = view.cells()[col].slot();
-        if (s == 0) {
-            return plain;
-        }
-        if (looks.size() <= s) {
-            looks.resize(std::size_t(view.paletteSize()) + 1);
-            resolved.resize(looks.size());
-        }
-        if (!resolved[s]) {
-            looks[s] = lookOf(view.attributesForSlot(s));
-            resolved[s] = true;
-        }
-        return looks[s];
     };
 
-    // 1. Backgrounds, one fill per run of equal colour.
+    // Renditions resolve once per palette slot of the row.
+    const Look plain = lookOf(TerminalCellAttributes::defaultAttributes());
+    if (!view.isNarrow()) {
+        m_looks.resize(std::size_t(view.paletteSize()) + 1);
+        m_looks[0] = plain;
+        for (int s = 1; s <= view.paletteSize(); ++s) {
+            m_looks[std::size_t(s)] = lookOf(view.attributesForSlot(std::uint32_t(s)));
+        }
+    }
+    const Look* looks = m_looks.data();
+    const auto lookAt = [&](int col) -> const Look& {
+        return view.isNarrow() ? plain : looks[view.cells()[col].slot()];
+    };
+
+    // 1. Backgrounds, one fill per run of equal colour; every pixel of the band is written once
+    // (cells with no fill of their own and the padding take the plain background).
+    store(0, edge(0), m_background);
+    store(edge(view.isNarrow() ? 0 : stored), m_width, m_background);
     if (!view.isNarrow()) {
         for (int col = 0; col < stored;) {
             const std::uint32_t colour = lookAt(col).background;
@@ -436,7 +477,12 @@ void TerminalCanvasRenderer::drawRow(int slot, const WantedRow& row) {
             while (end < stored && lookAt(end).background == colour) {
                 ++end;
             }
-            fillSpan(edge(col), edge(end), top, bottom, colour);
+            if ((colour >> 24) == 255) {
+                store(edge(col), edge(end), colour);
+            } else {
+                store(edge(col), edge(end), m_background);
+                fillSpan(edge(col), edge(end), top, bottom, colour);
+            }
             col = end;
         }
     }

@@ -38,6 +38,14 @@ public:
     static constexpr double kHorizontalPadding = 10;
     static constexpr double kVerticalPadding = 8;
 
+    // The resolved look of one rendition: premultiplied colours (a background of 0 is no fill).
+    struct Look {
+        std::uint32_t background = 0;
+        std::uint32_t foreground = 0;
+        int face = 0;
+        bool underline = false;
+    };
+
     struct Stats {
         int rowsDrawn = 0;
         int linesMoved = 0; // rows whose pixels were moved instead of drawn
@@ -109,10 +117,13 @@ private:
     QImage m_image;
     std::uint32_t* m_bits = nullptr;
     int m_stride = 0; // in pixels
+    int m_width = 0;  // of the image, in device pixels
+    int m_height = 0;
     int m_rowPixels = 17;
     int m_topPixels = 8;
     std::vector<int> m_columnEdges; // device x of each column's left edge, and of the end
     std::vector<DrawnRow> m_drawn;
+    std::vector<Look> m_looks; // the row being drawn: its palette resolved
     TerminalGlyphCache m_glyphs;
     std::uint32_t m_background = 0;
     Stats m_stats;

@@ -122,9 +122,16 @@ TerminalGlyph TerminalGlyphCache::rasterise(char32_t value, int face, int column
     } else {
         glyph.coverage.resize(std::size_t(glyph.width) * std::size_t(glyph.height));
     }
+    glyph.spans.resize(std::size_t(glyph.height));
     for (int y = 0; y < glyph.height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(minY + y)) + minX;
+        int first = glyph.width;
+        int last = 0;
         for (int x = 0; x < glyph.width; ++x) {
+            if (qAlpha(line[x]) != 0) {
+                first = std::min(first, x);
+                last = x + 1;
+            }
             const std::size_t at = std::size_t(y) * std::size_t(glyph.width) + std::size_t(x);
             if (coloured) {
                 glyph.pixels[at] = line[x];
@@ -133,6 +140,7 @@ TerminalGlyph TerminalGlyphCache::rasterise(char32_t value, int face, int column
                 glyph.coverage[at] = std::uint8_t(qAlpha(line[x]));
             }
         }
+        glyph.spans[std::size_t(y)] = {std::uint16_t(std::min(first, last)), std::uint16_t(last)};
     }
     return glyph;
 }

@@ -21,6 +21,9 @@ struct TerminalGlyph {
     bool coloured = false;
     std::vector<std::uint8_t> coverage; // width × height, for glyphs drawn in the text colour
     std::vector<std::uint32_t> pixels;  // width × height premultiplied ARGB, for colour glyphs
+    // Per line of the box, the first and one past the last column with any coverage, so that
+    // blending skips the empty ends.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
     bool isEmpty() const { return width == 0 || height == 0; }
 };
 
