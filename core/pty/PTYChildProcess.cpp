@@ -3,9 +3,12 @@
 
 #include "core/pty/PosixSpawnSetup.h"
 
+#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -21,6 +24,20 @@ namespace vornterm::detail {
 
 namespace {
 
+bool hasUtf8Codeset(std::string_view locale) {
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) {
+        return false;
+    }
+    std::string codeset;
+    for (const char c : locale.substr(dot + 1, locale.find('@', dot) - dot - 1)) {
+        if (c != '-') {
+            codeset.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+        }
+    }
+    return codeset == "utf8";
+}
+
 bool isExistingPath(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -30,7 +47,8 @@ bool isExistingPath(const std::string& path) {
 
 std::map<std::string, std::string>
 buildEnvironment(const std::map<std::string, std::string>& overrides,
-                 char* const* parentEnvironment) {
+                 char* const* parentEnvironment,
+                 const std::function<bool(const std::string&)>& localeExists) {
     std::map<std::string, std::string> result;
     for (char* const* entry = parentEnvironment; entry != nullptr && *entry != nullptr; ++entry) {
         std::string_view text(*entry);
@@ -45,12 +63,32 @@ buildEnvironment(const std::map<std::string, std::string>& overrides,
     result["COLORTERM"] = "truecolor";
     result["TERM_PROGRAM"] = "VornTerm";
     result["TERM_PROGRAM_VERSION"] = "1.0.0";
-    result.emplace("LANG", "en_US.UTF-8");
-    result.emplace("LC_CTYPE", "UTF-8");
     for (const auto& [name, value] : overrides) {
         result[name] = value;
     }
+    // A locale the C library knows, so that programs decode and count UTF-8: an inherited or
+    // given LANG is kept (a Turkish one keeps its Turkish ctype).
+    if (!result.contains("LANG")) {
+        result["LANG"] = localeExists("en_US.UTF-8") ? "en_US.UTF-8" : "C.UTF-8";
+    }
+    if (!result.contains("LC_ALL") && !result.contains("LC_CTYPE") &&
+        !hasUtf8Codeset(result["LANG"])) {
+        result["LC_CTYPE"] = "C.UTF-8";
+    }
     return result;
+}
+
+bool systemLocaleExists(const std::string& name) {
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), locale_t(nullptr));
+    if (locale == locale_t(nullptr)) {
+        return false;
+    }
+    ::freelocale(locale);
+    return true;
+}
+
+bool isUtf8Locale(std::string_view name) {
+    return hasUtf8Codeset(name);
 }
 
 SpawnResult spawnChildProcess(const PTYLaunchSpec& spec, const std::string& slavePath) {

@@ -4,17 +4,27 @@
 #include "core/pty/PTYLaunchSpec.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace vornterm::detail {
 
-// The child's environment: the given parent environment with the terminal variables replaced,
-// LANG and LC_CTYPE added only when absent, and the launch overrides applied last.
+// True when the C library can load the locale's character type.
+bool systemLocaleExists(const std::string& name);
+// True for a locale name whose codeset is UTF-8 ("C.UTF-8", "tr_TR.utf8", "de_DE.UTF-8@euro").
+bool isUtf8Locale(std::string_view name);
+
+// The child's environment: the given parent environment with the terminal variables replaced and
+// the launch overrides applied. Then, when absent, LANG is en_US.UTF-8 where that locale exists,
+// else C.UTF-8; and LC_CTYPE becomes C.UTF-8 when neither LC_ALL nor LC_CTYPE is set and the LANG
+// in effect is not UTF-8.
 std::map<std::string, std::string>
 buildEnvironment(const std::map<std::string, std::string>& overrides,
-                 char* const* parentEnvironment);
+                 char* const* parentEnvironment,
+                 const std::function<bool(const std::string&)>& localeExists = systemLocaleExists);
 
 // The pid of a spawned child, or the nonzero number posix_spawn (or a setup call) returned.
 struct SpawnResult {

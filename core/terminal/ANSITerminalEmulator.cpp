@@ -2,6 +2,8 @@
 // scrolling into the scrollback, the C0 controls and the two-character escape sequences.
 #include "core/terminal/ANSITerminalEmulator.h"
 
+#include "core/terminal/TerminalCharWidth.h"
+#include "core/terminal/TerminalClusters.h"
 #include "core/terminal/TerminalRendition.h"
 
 #include <algorithm>
@@ -80,6 +82,7 @@ ANSITerminalEmulator::ANSITerminalEmulator(int rows, int cols, int maxScrollback
     , m_maxScrollback(std::max(maxScrollback, 0))
     , m_windowTitle(std::make_shared<const std::string>()) {
     m_scrollBottom = m_rows - 1;
+    resetTabStops(0);
     setBlankRowWidth(m_cols);
     setGrid(blankGrid());
 }
@@ -129,6 +132,7 @@ TerminalSnapshot ANSITerminalEmulator::snapshot() const {
     fields.isAlternateScreen = m_isAlternateScreen;
     fields.applicationCursorKeys = m_applicationCursorKeys;
     fields.bracketedPasteMode = m_bracketedPasteMode;
+    fields.modes = m_modes;
     fields.revision = m_revision;
     fields.blankRow = m_blankRow;
     return TerminalSnapshot(std::move(fields));
@@ -244,9 +248,13 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
                 copyRun(row.overwriteNarrow(m_cursorCol, to), text, take);
             } else {
                 writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
+                row.repairWideBoundary(m_cursorCol);
+                row.repairWideBoundary(to);
             }
         } else {
             writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
+            row.repairWideBoundary(m_cursorCol);
+            row.repairWideBoundary(to);
         }
         text += take;
         count -= take;
@@ -260,26 +268,176 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
 }
 
 void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
+    if (!m_fastPrint) [[unlikely]] {
+        printAsciiGeneral(bytes, count);
+        return;
+    }
     printCells(bytes, count);
+    m_lastPrinted = bytes[count - 1];
 }
 
 void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) {
-    printCells(scalars, count);
+    if (!m_fastPrint) [[unlikely]] {
+        printGeneral(scalars, count);
+        return;
+    }
+    // Stretches of one-column characters take the run; wide and zero-width ones the general way.
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t j = i;
+        while (j < count && terminalCharWidth(scalars[j]) == 1) {
+            ++j;
+        }
+        if (j > i) {
+            printCells(scalars + i, j - i);
+            m_lastPrinted = scalars[j - 1];
+        }
+        i = j;
+        while (j < count && terminalCharWidth(scalars[j]) != 1) {
+            ++j;
+        }
+        if (j > i) {
+            printGeneral(scalars + i, j - i);
+        }
+        i = j;
+    }
 }
 
 void ANSITerminalEmulator::print(char32_t scalar) {
-    if (m_pendingWrap) {
-        m_pendingWrap = false;
-        m_cursorCol = 0;
-        lineFeed();
+    printGeneral(&scalar, 1);
+}
+
+namespace {
+
+// The DEC special graphics set for 0x5F–0x7E: line drawing and a few symbols.
+constexpr char32_t kLineDrawing[32] = {
+    U' ',      U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0',
+    U'\u00B1', U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C',
+    U'\u23BA', U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534',
+    U'\u252C', U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
+};
+
+// Cells a cell value takes: clusters take what their base takes.
+int valueWidth(char32_t value) {
+    return value <= 0x10FFFF                                       ? terminalCharWidth(value)
+           : terminalCharWidth(TerminalClusters::base(value)) == 2 ? 2
+                                                                   : 1;
+}
+
+} // namespace
+
+void ANSITerminalEmulator::printAsciiGeneral(const std::uint8_t* bytes, std::size_t count) {
+    std::array<char32_t, 256> scalars;
+    while (count > 0) {
+        const std::size_t take = std::min(count, scalars.size());
+        std::copy_n(bytes, take, scalars.begin());
+        printGeneral(scalars.data(), take);
+        bytes += take;
+        count -= take;
+    }
+}
+
+void ANSITerminalEmulator::printGeneral(const char32_t* scalars, std::size_t count) {
+    const bool graphics = m_graphics[m_shiftOut ? 1 : 0];
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = scalars[i];
+        if (graphics && c >= 0x5F && c <= 0x7E) {
+            c = kLineDrawing[c - 0x5F];
+        }
+        const int width = valueWidth(c);
+        if (width == 0) {
+            combineMark(c);
+            continue;
+        }
+        if (m_pendingWrap) {
+            m_pendingWrap = false;
+            m_cursorCol = 0;
+            lineFeed();
+        }
+        if (width == 2 && m_cursorCol == m_cols - 1) {
+            // No room for both halves: a wide character never straddles two lines.
+            if (m_modes.autoWrap) {
+                m_cursorCol = 0;
+                lineFeed();
+            } else {
+                m_cursorCol = m_cols - 2;
+            }
+        }
+        TerminalRow& row = mutableRow(m_cursorRow);
+        const std::uint32_t slot = row.slotFor(m_currentAttributes);
+        const int col = m_cursorCol;
+        if (m_modes.insertMode) {
+            row.repairWideBoundary(col);
+            row.insertCells(col, width, kBlankPackedCell);
+            row.repairWideBoundary(m_cols);
+        }
+        if (width == 1) {
+            row.set(col, PackedCell::make(c, slot));
+        } else {
+            PackedCell* cells = row.overwrite(col, col + 2);
+            cells[0] = PackedCell::make(c, slot);
+            cells[1] = PackedCell::make(kWideContinuation, slot);
+        }
+        row.repairWideBoundary(col);
+        row.repairWideBoundary(col + width);
+        m_lastPrinted = c;
+        if (col + width < m_cols) {
+            m_cursorCol = col + width;
+        } else {
+            m_cursorCol = m_cols - 1;
+            m_pendingWrap = m_modes.autoWrap;
+        }
+    }
+}
+
+// A zero-width character joins the character before the cursor; one with nothing before it on
+// the line has nothing to join and is dropped.
+void ANSITerminalEmulator::combineMark(char32_t mark) {
+    int col = m_pendingWrap ? m_cursorCol : m_cursorCol - 1;
+    if (col < 0) {
+        return;
     }
     TerminalRow& row = mutableRow(m_cursorRow);
-    row.set(m_cursorCol, PackedCell::make(scalar, row.slotFor(m_currentAttributes)));
-    if (m_cursorCol + 1 < m_cols) {
-        ++m_cursorCol;
-    } else {
-        m_pendingWrap = true;
+    if (row.isContinuation(col) && col > 0) {
+        --col;
     }
+    const PackedCell cell = row.packed(col);
+    const char32_t value = cell.scalar();
+    std::array<char32_t, TerminalClusters::kMaxScalars> scalars;
+    std::size_t count = 0;
+    if (isClusterId(value)) {
+        const std::u32string_view existing = TerminalClusters::scalars(value);
+        count = std::min(existing.size(), scalars.size());
+        std::copy_n(existing.begin(), count, scalars.begin());
+    } else {
+        scalars[count++] = value;
+    }
+    if (count == scalars.size()) {
+        return; // the cluster is full: further marks are dropped
+    }
+    scalars[count++] = mark;
+    const char32_t joined = TerminalClusters::intern(std::u32string_view(scalars.data(), count));
+    row.set(col, PackedCell::make(joined, cell.slot()));
+    m_lastPrinted = joined;
+}
+
+// CSI Ps b — repeat the last printed character, at most a screenful.
+void ANSITerminalEmulator::repeatLastCharacter(int count) {
+    if (m_lastPrinted == 0) {
+        return;
+    }
+    std::size_t left = std::size_t(std::min<std::int64_t>(count, std::int64_t(m_rows) * m_cols));
+    std::array<char32_t, 256> run;
+    run.fill(m_lastPrinted);
+    const bool graphics = m_graphics[m_shiftOut ? 1 : 0];
+    // Already translated: the repeat must not go through the line-drawing set again.
+    m_graphics[m_shiftOut ? 1 : 0] = false;
+    while (left > 0) {
+        const std::size_t take = std::min(left, run.size());
+        printGeneral(run.data(), take);
+        left -= take;
+    }
+    m_graphics[m_shiftOut ? 1 : 0] = graphics;
 }
 
 // --- C0 controls ---
@@ -293,9 +451,16 @@ void ANSITerminalEmulator::execute(char32_t control) {
         m_pendingWrap = false;
         m_cursorCol = std::max(m_cursorCol - 1, 0);
         break;
-    case 0x09: // HT: fixed tab stops every 8 columns
-        m_pendingWrap = false;
-        m_cursorCol = std::min((m_cursorCol / 8) * 8 + 8, m_cols - 1);
+    case 0x09: // HT
+        tabForward(1);
+        break;
+    case 0x0E: // SO: G1 into use
+        m_shiftOut = true;
+        updatePrintPath();
+        break;
+    case 0x0F: // SI: back to G0
+        m_shiftOut = false;
+        updatePrintPath();
         break;
     case 0x0A: // LF
     case 0x0B: // VT
@@ -377,10 +542,48 @@ void ANSITerminalEmulator::scrollDown(int count) {
     std::fill(top, top + k, m_blankAlias);
 }
 
+// --- Tab stops ---
+
+void ANSITerminalEmulator::resetTabStops(int fromCol) {
+    m_tabStops.resize(std::size_t(m_cols));
+    for (int c = std::max(fromCol, 0); c < m_cols; ++c) {
+        m_tabStops[std::size_t(c)] = c % 8 == 0 && c > 0;
+    }
+}
+
+void ANSITerminalEmulator::tabForward(int count) {
+    m_pendingWrap = false;
+    for (int k = 0; k < count && m_cursorCol < m_cols - 1; ++k) {
+        do {
+            ++m_cursorCol;
+        } while (m_cursorCol < m_cols - 1 && !m_tabStops[std::size_t(m_cursorCol)]);
+    }
+}
+
+void ANSITerminalEmulator::tabBackward(int count) {
+    m_pendingWrap = false;
+    for (int k = 0; k < count && m_cursorCol > 0; ++k) {
+        do {
+            --m_cursorCol;
+        } while (m_cursorCol > 0 && !m_tabStops[std::size_t(m_cursorCol)]);
+    }
+}
+
+void ANSITerminalEmulator::moveCursorTo(int row, int col) {
+    m_pendingWrap = false;
+    if (m_modes.originMode) {
+        m_cursorRow = std::min(m_scrollTop + row, m_scrollBottom);
+    } else {
+        m_cursorRow = std::min(row, m_rows - 1);
+    }
+    m_cursorCol = std::min(col, m_cols - 1);
+}
+
 // --- Cursor save and restore (ESC 7 / ESC 8, CSI s / CSI u) ---
 
 void ANSITerminalEmulator::saveCursor() {
-    m_savedCursor = SavedCursorState{m_cursorRow, m_cursorCol, m_currentAttributes};
+    m_savedCursor = SavedCursorState{m_cursorRow,        m_cursorCol, m_currentAttributes,
+                                     m_modes.originMode, m_graphics,  m_shiftOut};
 }
 
 void ANSITerminalEmulator::restoreCursor() {
@@ -390,6 +593,10 @@ void ANSITerminalEmulator::restoreCursor() {
     m_cursorRow = std::clamp(m_savedCursor->row, 0, m_rows - 1);
     m_cursorCol = std::clamp(m_savedCursor->col, 0, m_cols - 1);
     m_currentAttributes = m_savedCursor->attributes;
+    m_modes.originMode = m_savedCursor->originMode;
+    m_graphics = m_savedCursor->graphics;
+    m_shiftOut = m_savedCursor->shiftOut;
+    updatePrintPath();
     m_pendingWrap = false;
 }
 
@@ -422,8 +629,31 @@ void ANSITerminalEmulator::escDispatch(char32_t final) {
     case U'c': // ESC c — full reset
         reset();
         break;
+    case U'H': // ESC H — set a tab stop at the cursor
+        m_tabStops[std::size_t(m_cursorCol)] = 1;
+        break;
     default: // ESC = , ESC > , ESC P, ESC \ and the rest: ignored
         break;
+    }
+}
+
+// ESC ( x, ESC ) x: designate G0 or G1; ESC # 8: fill the screen with E (alignment test).
+void ANSITerminalEmulator::escDispatchIntermediate(char32_t intermediate, char32_t final) {
+    if (intermediate == U'(' || intermediate == U')') {
+        // Only the line-drawing set differs from ASCII here: every other set reads as ASCII.
+        m_graphics[intermediate == U'(' ? 0 : 1] = final == U'0';
+        updatePrintPath();
+        return;
+    }
+    if (intermediate == U'#' && final == U'8') {
+        for (int r = 0; r < m_rows; ++r) {
+            TerminalRow& row = mutableRow(r);
+            row.assignBlank(m_cols);
+            row.fill(0, m_cols, PackedCell::make(U'E', 0));
+        }
+        m_scrollTop = 0;
+        m_scrollBottom = m_rows - 1;
+        moveCursorTo(0, 0);
     }
 }
 

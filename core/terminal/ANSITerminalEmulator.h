@@ -11,6 +11,7 @@
 #include "core/terminal/TerminalSearchMatch.h"
 #include "core/terminal/TerminalSnapshot.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,7 @@ public:
     bool isAlternateScreen() const { return m_isAlternateScreen; }
     bool applicationCursorKeys() const { return m_applicationCursorKeys; }
     bool bracketedPasteMode() const { return m_bracketedPasteMode; }
+    const TerminalModes& modes() const { return m_modes; }
     std::int64_t bellCount() const { return m_bellCount; }
     std::uint64_t revision() const { return m_revision; }
     bool pendingWrap() const { return m_pendingWrap; }
@@ -78,6 +80,9 @@ private:
         int row = 0;
         int col = 0;
         TerminalCellAttributes attributes;
+        bool originMode = false;
+        std::array<bool, 2> graphics{}; // G0 and G1 hold the line-drawing set
+        bool shiftOut = false;          // G1 is in use
     };
     struct SavedPrimaryState {
         std::shared_ptr<TerminalRowList> grid;
@@ -97,8 +102,19 @@ private:
     void printRun(const char32_t* scalars, std::size_t count);
     template <class Char>
     void printCells(const Char* text, std::size_t count);
+    // Printing one scalar at a time: wide and zero-width characters, insert mode, no autowrap,
+    // the line-drawing set. The runs above take it only for what they cannot do themselves.
+    void printGeneral(const char32_t* scalars, std::size_t count);
+    void printAsciiGeneral(const std::uint8_t* bytes, std::size_t count);
+    void combineMark(char32_t mark);
+    // Whether printAscii and printRun may take their fast ways.
+    void updatePrintPath() {
+        m_fastPrint = m_modes.autoWrap && !m_modes.insertMode && !m_graphics[m_shiftOut ? 1 : 0];
+    }
+    void repeatLastCharacter(int count);
     void execute(char32_t control);
     void escDispatch(char32_t final);
+    void escDispatchIntermediate(char32_t intermediate, char32_t final);
     void csiDispatch(char32_t final, std::u32string_view text);
     void csiDispatchAscii(char final, std::string_view text);
     void csiDispatchNumbers(char final, std::string_view text,
@@ -142,6 +158,12 @@ private:
     void discardRow(TerminalRowPointer&& row);
     void saveCursor();
     void restoreCursor();
+    // Tab stops: every 8 columns after a reset; new columns of a wider screen get the same.
+    void resetTabStops(int fromCol);
+    void tabForward(int count);
+    void tabBackward(int count);
+    // Rows of CUP and VPA count from the scroll region's top in origin mode.
+    void moveCursorTo(int row, int col);
     std::shared_ptr<TerminalRowList> blankGrid() const;
     void setBlankRowWidth(int cols);
     // The cell that erasing paints: a space on the current background.
@@ -153,6 +175,7 @@ private:
     // The sequences other than rendition and the private modes, from their parameters.
     void controlSequence(char32_t final, const detail::ControlParameters& params);
     void setPrivateModes(char32_t final, std::u32string_view text);
+    void setMouseTracking(std::int64_t mode, bool set);
     void eraseInDisplay(std::int64_t mode);
     void eraseInLine(std::int64_t mode);
     void insertLines(int count);
@@ -180,6 +203,12 @@ private:
     bool m_isAlternateScreen = false;
     bool m_applicationCursorKeys = false;
     bool m_bracketedPasteMode = false;
+    TerminalModes m_modes;
+    bool m_fastPrint = true;
+    std::array<bool, 2> m_graphics{}; // G0 and G1 hold the line-drawing set
+    bool m_shiftOut = false;          // SO: G1 is in use until SI
+    char32_t m_lastPrinted = 0;       // what REP repeats; 0 before anything was printed
+    std::vector<std::uint8_t> m_tabStops;
     std::int64_t m_bellCount = 0;
     std::uint64_t m_revision = 0;
     bool m_pendingWrap = false;

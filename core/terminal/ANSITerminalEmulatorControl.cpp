@@ -35,15 +35,30 @@ constexpr char32_t kSelectRendition = U'm';    // CSI Pm m
 constexpr char32_t kSetScrollRegion = U'r';    // CSI Ps ; Ps r
 constexpr char32_t kSaveCursor = U's';         // CSI s
 constexpr char32_t kRestoreCursor = U'u';      // CSI u
+constexpr char32_t kRepeat = U'b';             // CSI Ps b
+constexpr char32_t kTabForward = U'I';         // CSI Ps I
+constexpr char32_t kTabBackward = U'Z';        // CSI Ps Z
+constexpr char32_t kClearTabStops = U'g';      // CSI Ps g
 constexpr char32_t kSetMode = U'h';            // CSI ? Pm h
 constexpr char32_t kResetMode = U'l';          // CSI ? Pm l
 
+constexpr std::int64_t kModeInsert = 4; // CSI 4 h, not private
 constexpr std::int64_t kModeApplicationCursorKeys = 1;
+constexpr std::int64_t kModeOrigin = 6;
+constexpr std::int64_t kModeAutoWrap = 7;
 constexpr std::int64_t kModeCursorVisible = 25;
 constexpr std::int64_t kModeAlternateScreen = 47;
 constexpr std::int64_t kModeAlternateScreen1047 = 1047;
 constexpr std::int64_t kModeAlternateScreenSaveCursor = 1049;
 constexpr std::int64_t kModeBracketedPaste = 2004;
+constexpr std::int64_t kModeMouseX10 = 9;
+constexpr std::int64_t kModeMouseNormal = 1000;
+constexpr std::int64_t kModeMouseButtonEvent = 1002;
+constexpr std::int64_t kModeMouseAnyEvent = 1003;
+constexpr std::int64_t kModeFocusEvents = 1004;
+constexpr std::int64_t kModeAlternateScroll = 1007;
+constexpr std::int64_t kModeMouseSgr = 1006;
+constexpr std::int64_t kModeMouseUrxvt = 1015;
 
 // The mode of ED and EL: the first parameter, absent as 0 (no count rule).
 std::int64_t modeParameter(const detail::ControlParameters& params) {
@@ -124,10 +139,7 @@ void ANSITerminalEmulator::controlSequence(char32_t final,
         break;
     case kCursorPosition:
     case kCursorPositionF:
-        // Rows count from the top of the screen: there is no origin mode.
-        m_pendingWrap = false;
-        m_cursorRow = std::min(params.positionAt(0), m_rows - 1);
-        m_cursorCol = std::min(params.positionAt(1), m_cols - 1);
+        moveCursorTo(params.positionAt(0), params.positionAt(1));
         break;
     case kEraseInDisplay:
         eraseInDisplay(modeParameter(params));
@@ -155,8 +167,34 @@ void ANSITerminalEmulator::controlSequence(char32_t final,
         eraseCells(m_cursorRow, m_cursorCol, m_cursorCol + std::min(params.countAt(0), m_cols));
         break;
     case kLinePosition:
-        m_pendingWrap = false;
-        m_cursorRow = std::min(params.positionAt(0), m_rows - 1);
+        moveCursorTo(params.positionAt(0), m_cursorCol);
+        break;
+    case kRepeat:
+        repeatLastCharacter(params.countAt(0));
+        break;
+    case kTabForward:
+        tabForward(std::min(params.countAt(0), m_cols));
+        break;
+    case kTabBackward:
+        tabBackward(std::min(params.countAt(0), m_cols));
+        break;
+    case kClearTabStops: {
+        const std::int64_t mode = modeParameter(params);
+        if (mode == 0) {
+            m_tabStops[std::size_t(m_cursorCol)] = 0;
+        } else if (mode == 3) {
+            std::fill(m_tabStops.begin(), m_tabStops.end(), std::uint8_t(0));
+        }
+        break;
+    }
+    case kSetMode:
+    case kResetMode:
+        for (std::size_t i = 0; i < params.count; ++i) {
+            if (params[i] == kModeInsert) {
+                m_modes.insertMode = final == kSetMode;
+                updatePrintPath();
+            }
+        }
         break;
     case kSetScrollRegion:
         setScrollRegion(params);
@@ -199,6 +237,17 @@ void ANSITerminalEmulator::setPrivateModes(char32_t final, std::u32string_view t
         case kModeCursorVisible:
             m_cursorVisible = set;
             break;
+        case kModeOrigin:
+            m_modes.originMode = set;
+            moveCursorTo(0, 0);
+            break;
+        case kModeAutoWrap:
+            m_modes.autoWrap = set;
+            if (!set) {
+                m_pendingWrap = false;
+            }
+            updatePrintPath();
+            break;
         case kModeAlternateScreen:
         case kModeAlternateScreen1047:
         case kModeAlternateScreenSaveCursor:
@@ -212,9 +261,53 @@ void ANSITerminalEmulator::setPrivateModes(char32_t final, std::u32string_view t
         case kModeBracketedPaste:
             m_bracketedPasteMode = set;
             break;
+        case kModeMouseX10:
+        case kModeMouseNormal:
+        case kModeMouseButtonEvent:
+        case kModeMouseAnyEvent:
+            setMouseTracking(*mode, set);
+            break;
+        case kModeMouseSgr:
+        case kModeMouseUrxvt: {
+            const TerminalMouseEncoding encoding =
+                *mode == kModeMouseSgr ? TerminalMouseEncoding::sgr : TerminalMouseEncoding::urxvt;
+            if (set) {
+                m_modes.mouseEncoding = encoding;
+            } else if (m_modes.mouseEncoding == encoding) {
+                m_modes.mouseEncoding = TerminalMouseEncoding::x10;
+            }
+            break;
+        }
+        case kModeFocusEvents:
+            m_modes.focusEvents = set;
+            break;
+        case kModeAlternateScroll:
+            m_modes.alternateScroll = set;
+            break;
         default:
             break;
         }
+    }
+}
+
+void ANSITerminalEmulator::setMouseTracking(std::int64_t mode, bool set) {
+    if (!set) {
+        m_modes.mouseTracking = TerminalMouseTracking::off;
+        return;
+    }
+    switch (mode) {
+    case kModeMouseX10:
+        m_modes.mouseTracking = TerminalMouseTracking::x10;
+        break;
+    case kModeMouseNormal:
+        m_modes.mouseTracking = TerminalMouseTracking::normal;
+        break;
+    case kModeMouseButtonEvent:
+        m_modes.mouseTracking = TerminalMouseTracking::buttonEvent;
+        break;
+    default:
+        m_modes.mouseTracking = TerminalMouseTracking::anyEvent;
+        break;
     }
 }
 
@@ -336,9 +429,7 @@ void ANSITerminalEmulator::setScrollRegion(const detail::ControlParameters& para
         m_scrollTop = 0;
         m_scrollBottom = m_rows - 1;
     }
-    m_cursorRow = 0;
-    m_cursorCol = 0;
-    m_pendingWrap = false;
+    moveCursorTo(0, 0);
 }
 
 } // namespace vornterm

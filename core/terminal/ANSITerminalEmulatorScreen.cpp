@@ -116,6 +116,10 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
     while (int(grid.size()) < rows) {
         grid.push_back(m_blankAlias);
     }
+    const int oldCols = int(m_tabStops.size());
+    if (cols != oldCols) {
+        resetTabStops(oldCols); // stops already set stay; new columns get the usual ones
+    }
     m_rows = rows;
     m_scrollTop = 0;
     m_scrollBottom = rows - 1;
@@ -138,6 +142,12 @@ void ANSITerminalEmulator::fullReset() {
     m_savedCursor.reset();
     m_applicationCursorKeys = false;
     m_bracketedPasteMode = false;
+    m_modes = TerminalModes();
+    m_graphics = {};
+    m_shiftOut = false;
+    m_lastPrinted = 0;
+    updatePrintPath();
+    resetTabStops(0);
     m_cursorVisible = true;
     m_currentAttributes = TerminalCellAttributes::defaultAttributes();
     m_scrollTop = 0;

@@ -4,6 +4,7 @@
 #include "core/terminal/TerminalCellAttributes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace vornterm {
 struct TerminalCell {
     std::string character = " ";
     TerminalCellAttributes attributes;
+    // Columns the character takes: 1; 2 for the left cell of a wide character; 0 for its right
+    // half, whose character is empty (the left cell draws over both).
+    std::uint8_t width = 1;
 
     TerminalCell() = default;
     TerminalCell(std::string text, const TerminalCellAttributes& attrs)

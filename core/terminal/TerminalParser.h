@@ -5,6 +5,7 @@
 //   printRun(const char32_t*, std::size_t)         a run of printable scalars in ground state
 //   execute(char32_t)                              a C0 control in ground state (not ESC)
 //   escDispatch(char32_t)                          the final character of ESC x
+//   escDispatchIntermediate(char32_t, char32_t)    optional: ESC # x, ESC ( x and their kin
 //   csiDispatch(char32_t, std::u32string_view)     CSI final byte and the collected text
 //   csiDispatchAscii(char, std::string_view)       optional: the same for a sequence found whole
 //                                                  in one block with parameter bytes only
@@ -224,6 +225,7 @@ private:
     }
 
     State m_state = State::ground;
+    char32_t m_escIntermediate = 0; // the '(' of ESC ( 0, until its final character
     int m_csiLength = 0;
     std::array<char32_t, kMaxCsiChars> m_csi{};
     std::string m_osc;
@@ -437,6 +439,9 @@ void TerminalParser::handle(Sink& sink, char32_t c) {
     case State::escapeIntermediate:
         if (c >= 0x30 && c <= 0x7E) {
             m_state = State::ground;
+            if constexpr (requires { sink.escDispatchIntermediate(U'(', U'0'); }) {
+                sink.escDispatchIntermediate(m_escIntermediate, c);
+            }
         } else if (c < 0x20) {
             m_state = State::ground;
             ground(sink, c);
@@ -496,6 +501,7 @@ void TerminalParser::escape(Sink& sink, char32_t c) {
     case U')':
     case U'*':
     case U'+':
+        m_escIntermediate = c;
         m_state = State::escapeIntermediate;
         return;
     case U'[':

@@ -242,9 +242,29 @@ void TerminalRow::fill(int from, int to, PackedCell cell) {
     std::fill(cells, cells + (to - from), cell);
 }
 
+void TerminalRow::repairWideBoundarySlow(int col) {
+    const auto isWideLeft = [](PackedCell cell) {
+        const char32_t value = cell.scalar();
+        return value != kWideContinuation && terminalCharWidth(TerminalClusters::base(value)) == 2;
+    };
+    const auto blank = [this](int at) {
+        m_cells[std::size_t(at)] = PackedCell::make(U' ', m_cells[std::size_t(at)].slot());
+    };
+    const bool leftIsWide =
+        col > 0 && col - 1 < m_stored && isWideLeft(m_cells[std::size_t(col - 1)]);
+    const bool hereIsContinuation =
+        col < m_stored && m_cells[std::size_t(col)].scalar() == kWideContinuation;
+    if (leftIsWide && !hereIsContinuation) {
+        blank(col - 1);
+    } else if (hereIsContinuation && !leftIsWide) {
+        blank(col);
+    }
+}
+
 void TerminalRow::fitTo(int cols) {
     m_width = std::max(cols, 0);
     m_stored = std::min(m_stored, m_width);
+    repairWideBoundary(m_width); // a wide character cut in half at the new edge
 }
 
 void TerminalRow::insertCells(int col, int count, PackedCell fillCell) {

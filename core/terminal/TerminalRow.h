@@ -53,7 +53,10 @@ public:
     // Reading a row is reading its view: functions that only read take a TerminalRowView.
     operator TerminalRowView() const { return view(); }
     TerminalCell cell(int col) const { return view().cell(col); }
-    char32_t scalar(int col) const { return packed(col).scalar(); }
+    char32_t scalar(int col) const { return view().scalar(col); }
+    bool isContinuation(int col) const { return view().isContinuation(col); }
+    int cellWidth(int col) const { return view().cellWidth(col); }
+    std::string cluster(int col) const { return view().cluster(col); }
     const TerminalCellAttributes& attributes(int col) const { return view().attributes(col); }
     PackedCell packed(int col) const { return view().packed(col); }
     const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const {
@@ -128,6 +131,22 @@ public:
         }
     }
     void fill(int from, int to, PackedCell cell);
+    // Blanks half a wide character left at the boundary before column `col` (a left half at
+    // col - 1 whose right half is gone, or a right half at col whose left half is gone), keeping
+    // its rendition. Edits call it at both ends of what they changed.
+    void repairWideBoundary(int col) {
+        if (m_narrow) {
+            return; // narrow rows hold Latin-1 only: no wide characters
+        }
+        const bool continuationHere =
+            col < m_stored && m_cells[std::size_t(col)].scalar() == kWideContinuation;
+        // Every wide character is at or above U+1100.
+        const bool wideBefore =
+            col > 0 && col - 1 < m_stored && m_cells[std::size_t(col - 1)].scalar() >= 0x1100;
+        if (continuationHere || wideBefore) {
+            repairWideBoundarySlow(col);
+        }
+    }
     void fitTo(int cols);
     void insertCells(int col, int count, PackedCell fillCell);
     void deleteCells(int col, int count, PackedCell fillCell);
@@ -144,6 +163,7 @@ private:
     int narrowCapacity() const { return m_capacity * int(sizeof(PackedCell)); }
     static bool fitsNarrow(PackedCell cell) { return cell.bits < 0x100; }
     void extendNarrow(int from, int to);
+    void repairWideBoundarySlow(int col);
     std::uint8_t* writableNarrow(int from, int to);
     // Turns a narrow row's bytes into four-byte cells.
     void widen();

@@ -15,6 +15,12 @@ const TerminalCellAttributes& TerminalRowView::attributesForSlot(std::uint32_t s
     return m_palette[slot - 1];
 }
 
+TerminalCell TerminalRowView::cell(int col) const {
+    TerminalCell result(cluster(col), attributes(col));
+    result.width = std::uint8_t(cellWidth(col));
+    return result;
+}
+
 std::string TerminalRowView::text() const {
     int end = m_stored;
     while (end > 0 && packed(end - 1).scalar() == U' ') {
@@ -27,7 +33,7 @@ std::string TerminalRowView::text() const {
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {
-            appendUtf8(out, c);
+            TerminalClusters::appendUtf8(out, c);
         }
     }
     return out;

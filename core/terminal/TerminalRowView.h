@@ -3,6 +3,8 @@
 
 #include "core/terminal/TerminalCell.h"
 #include "core/terminal/TerminalCellAttributes.h"
+#include "core/terminal/TerminalCharWidth.h"
+#include "core/terminal/TerminalClusters.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +12,8 @@
 namespace vornterm {
 
 // A Unicode scalar in the low 21 bits and a slot of the row's palette in the high 11 bits.
-// Slot 0 is the default rendition and is stored nowhere.
+// Slot 0 is the default rendition and is stored nowhere. The values above U+10FFFF mark the right
+// half of a wide character and name interned clusters (TerminalClusters.h).
 struct PackedCell {
     static constexpr std::uint32_t kScalarBits = 21;
     static constexpr std::uint32_t kScalarMask = (1u << kScalarBits) - 1;
@@ -65,13 +68,37 @@ public:
         }
         return m_narrow ? PackedCell{bytes()[col]} : cells()[col];
     }
-    char32_t scalar(int col) const { return packed(col).scalar(); }
+    // The first scalar of the cell's character; U+0020 for the right half of a wide character.
+    char32_t scalar(int col) const {
+        const char32_t value = packed(col).scalar();
+        return value < kWideContinuation ? value : TerminalClusters::base(value);
+    }
+    // The right half of a wide character: drawn by the cell before it, selected and searched
+    // with it.
+    bool isContinuation(int col) const { return packed(col).scalar() == kWideContinuation; }
+    // Columns the cell's character takes: 2 for the left cell of a wide character, 0 for its
+    // right half, else 1.
+    int cellWidth(int col) const {
+        const char32_t value = packed(col).scalar();
+        if (value == kWideContinuation) {
+            return 0;
+        }
+        return terminalCharWidth(TerminalClusters::base(value)) == 2 ? 2 : 1;
+    }
+    // The cell's whole character as UTF-8: its base and any combining marks, variation selectors
+    // or joined characters; empty for the right half of a wide character.
+    std::string cluster(int col) const {
+        std::string out;
+        TerminalClusters::appendUtf8(out, packed(col).scalar());
+        return out;
+    }
     const TerminalCellAttributes& attributes(int col) const {
         return attributesForSlot(packed(col).slot());
     }
-    TerminalCell cell(int col) const { return TerminalCell(scalar(col), attributes(col)); }
+    TerminalCell cell(int col) const;
     const TerminalCellAttributes& attributesForSlot(std::uint32_t slot) const;
-    // The characters in order with trailing U+0020 removed.
+    // The characters in order (a wide character once, with its marks) with trailing U+0020
+    // removed.
     std::string text() const;
     // True when every cell is a space on the default background: such a row counts as empty
     // when a shrinking screen gives up its bottom rows.

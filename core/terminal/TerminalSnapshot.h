@@ -1,6 +1,7 @@
 // An immutable copy of the emulator's state whose rows are shared with the emulator.
 #pragma once
 
+#include "core/terminal/TerminalModes.h"
 #include "core/terminal/TerminalRow.h"
 #include "core/terminal/TerminalScrollback.h"
 
@@ -58,6 +59,7 @@ public:
         bool isAlternateScreen = false;
         bool applicationCursorKeys = false;
         bool bracketedPasteMode = false;
+        TerminalModes modes;
         std::uint64_t revision = 0;
         // A row of `cols` blanks returned for absolute indices outside the lines.
         std::shared_ptr<const TerminalRow> blankRow;
@@ -80,6 +82,11 @@ public:
     bool isAlternateScreen() const { return m_fields.isAlternateScreen; }
     bool applicationCursorKeys() const { return m_fields.applicationCursorKeys; }
     bool bracketedPasteMode() const { return m_fields.bracketedPasteMode; }
+    const TerminalModes& modes() const { return m_fields.modes; }
+    TerminalMouseTracking mouseTracking() const { return m_fields.modes.mouseTracking; }
+    TerminalMouseEncoding mouseEncoding() const { return m_fields.modes.mouseEncoding; }
+    bool focusEventMode() const { return m_fields.modes.focusEvents; }
+    bool alternateScrollMode() const { return m_fields.modes.alternateScroll; }
     std::uint64_t revision() const { return m_fields.revision; }
 
     int totalLineCount() const { return m_fields.scrollback.size() + int(m_fields.grid->size()); }

@@ -1,5 +1,6 @@
 // PTYSessionController against real programs on real pseudo-terminals.
 #include "PTYTestSupport.h"
+#include "core/pty/PTYChildProcess.h"
 #include "core/pty/PTYSessionController.h"
 
 #include <atomic>
@@ -289,12 +290,12 @@ TEST_F(PTYSessionControllerTest, childEnvironmentFollowsTheRules) {
           {"TERM_PROGRAM_VERSION", "1.0.0"},
           {"LANG", "tr_TR.UTF-8"},
           {"LC_CTYPE", "C"}}},
-        {"LANG and LC_CTYPE added when absent; launch overrides win",
-         {{"LANG", nullptr}, {"LC_CTYPE", nullptr}, {"VORN_INHERITED", "yes"}},
+        {"launch overrides win; a UTF-8 LANG needs no LC_CTYPE",
+         {{"LANG", nullptr}, {"LC_CTYPE", nullptr}, {"LC_ALL", nullptr}, {"VORN_INHERITED", "yes"}},
          {{"TERM", "vt100"}, {"VORN_EXTRA", "a=b"}, {"LANG", "de_DE.UTF-8"}},
          {{"TERM", "vt100"},
           {"LANG", "de_DE.UTF-8"},
-          {"LC_CTYPE", "UTF-8"},
+          {"LC_CTYPE", ""},
           {"VORN_EXTRA", "a=b"},
           {"VORN_INHERITED", "yes"}}},
     };
@@ -333,6 +334,89 @@ TEST_F(PTYSessionControllerTest, childEnvironmentFollowsTheRules) {
             EXPECT_EQ(seen[name], value) << name;
         }
     }
+}
+
+// The locale variables a child gets, for each inherited combination, with and without an
+// en_US.UTF-8 locale on the machine.
+TEST(PTYChildEnvironment, localeIsValidAndInheritedChoicesAreKept) {
+    using Env = std::map<std::string, std::string>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> parent;
+        Env overrides;
+        bool hasEnglish;
+        Env expected; // "" for a variable that must be absent
+    };
+    const Case cases[] = {
+        {"nothing set, English present", {}, {}, true, {{"LANG", "en_US.UTF-8"}, {"LC_CTYPE", ""}}},
+        {"nothing set, English missing", {}, {}, false, {{"LANG", "C.UTF-8"}, {"LC_CTYPE", ""}}},
+        {"Turkish UTF-8 LANG keeps its ctype",
+         {"LANG=tr_TR.UTF-8"},
+         {},
+         true,
+         {{"LANG", "tr_TR.UTF-8"}, {"LC_CTYPE", ""}}},
+        {"LANG in another codeset gets a UTF-8 ctype",
+         {"LANG=tr_TR.ISO-8859-9"},
+         {},
+         true,
+         {{"LANG", "tr_TR.ISO-8859-9"}, {"LC_CTYPE", "C.UTF-8"}}},
+        {"plain C LANG gets a UTF-8 ctype",
+         {"LANG=C"},
+         {},
+         true,
+         {{"LANG", "C"}, {"LC_CTYPE", "C.UTF-8"}}},
+        {"an inherited LC_CTYPE is kept", {"LANG=C", "LC_CTYPE=C"}, {}, true, {{"LC_CTYPE", "C"}}},
+        {"LC_ALL decides, so no LC_CTYPE",
+         {"LANG=POSIX", "LC_ALL=de_DE.ISO-8859-1"},
+         {},
+         true,
+         {{"LC_CTYPE", ""}, {"LC_ALL", "de_DE.ISO-8859-1"}}},
+        {"lower-case codeset counts as UTF-8", {"LANG=pt_BR.utf8"}, {}, true, {{"LC_CTYPE", ""}}},
+        {"a launch override of LANG is the LANG in effect",
+         {"LANG=C"},
+         {{"LANG", "C.UTF-8"}},
+         true,
+         {{"LANG", "C.UTF-8"}, {"LC_CTYPE", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char*> parent;
+        for (const std::string& entry : c.parent) {
+            parent.push_back(const_cast<char*>(entry.c_str()));
+        }
+        parent.push_back(nullptr);
+        const Env env =
+            detail::buildEnvironment(c.overrides, parent.data(), [&](const std::string& name) {
+                return c.hasEnglish && name == "en_US.UTF-8";
+            });
+        for (const auto& [name, value] : c.expected) {
+            const auto found = env.find(name);
+            EXPECT_EQ(found == env.end() ? std::string() : found->second, value) << name;
+        }
+    }
+}
+
+// A child started with no locale variables runs locale-aware programs without complaint.
+TEST_F(PTYSessionControllerTest, childWithoutLocaleVariablesGetsAWorkingLocale) {
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "LANGUAGE"}) {
+        const char* old = std::getenv(name);
+        saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        ::unsetenv(name);
+    }
+    makeController(24, 200);
+    startOrFail(shellCommand("locale 2>&1; perl -e1 2>&1; echo END-OF-CHECK", 24, 200));
+    ASSERT_TRUE(m_recorder.waitForExit());
+    for (const auto& [name, value] : saved) {
+        value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    const std::string output = m_recorder.raw();
+    const std::string lang = detail::systemLocaleExists("en_US.UTF-8") ? "en_US.UTF-8" : "C.UTF-8";
+    EXPECT_NE(output.find("LANG=" + lang), std::string::npos) << output;
+    EXPECT_NE(output.find("LC_CTYPE=\"" + lang + "\""), std::string::npos) << output;
+    EXPECT_EQ(output.find("Cannot set"), std::string::npos) << output;
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+    EXPECT_NE(output.find("END-OF-CHECK"), std::string::npos) << output;
 }
 
 TEST_F(PTYSessionControllerTest, nonExecutablePathFailsWithTheExactTextAndStaysIdle) {

@@ -209,9 +209,9 @@ TEST(TerminalControl, wholeSequencesActLikeCollectedOnes) {
 }
 
 TEST(TerminalControl, ignoredSequencesChangeNothing) {
-    const char* sequences[] = {"\x1b[>4;1m", "\x1b[!p",  "\x1b[=c",  "\x1b[6n", "\x1b[c",
-                               "\x1b[4h",    "\x1b[20l", "\x1b[2 q", "\x1b[8t", "\x1b[3g",
-                               "\x1b[Z",     "\x1b[?5J", "\x1b[?s",  "\x1b[5b", "\x1b[I"};
+    // Replies (6n, c) are queued for the child but leave the screen alone.
+    const char* sequences[] = {"\x1b[>4;1m", "\x1b[!p",  "\x1b[=c", "\x1b[6n", "\x1b[c",
+                               "\x1b[20l",   "\x1b[2 q", "\x1b[8t", "\x1b[?5J", "\x1b[?s"};
     for (const char* sequence : sequences) {
         SCOPED_TRACE(sequence + 1);
         ANSITerminalEmulator emulator(3, 10, 0);

@@ -54,7 +54,7 @@ TEST(ANSITerminalEmulator, printsAndExecutesControls) {
          0,
          3},
         {"malformed UTF-8", "\xFF\xC3(", {"\uFFFD\uFFFD(", "", ""}, 0, 3},
-        {"combining mark takes a cell", "e\xCC\x81x", {"e\xCC\x81x", "", ""}, 0, 3},
+        {"combining mark joins the character before it", "e\xCC\x81x", {"e\xCC\x81x", "", ""}, 0, 2},
         {"wrap at last row scrolls",
          "0123456789abcdefghij0123456789X",
          {"abcdefghij", "0123456789", "X"},

@@ -321,3 +321,51 @@ TEST(TerminalSnapshot, snapshotTakenDuringAlternateScreenSurvivesLeavingIt) {
 
 } // namespace
 } // namespace vornterm
+
+namespace vornterm {
+namespace {
+
+// The modes the view acts on, as a snapshot carries them after each sequence.
+TEST(TerminalSnapshot, carriesMouseFocusAndScrollModes) {
+    using Tracking = TerminalMouseTracking;
+    using Encoding = TerminalMouseEncoding;
+    struct Case {
+        const char* bytes;
+        Tracking tracking;
+        Encoding encoding;
+        bool focus;
+        bool alternateScroll;
+    };
+    const Case cases[] = {
+        {"", Tracking::off, Encoding::x10, false, false},
+        {"\x1b[?9h", Tracking::x10, Encoding::x10, false, false},
+        {"\x1b[?1000h", Tracking::normal, Encoding::x10, false, false},
+        {"\x1b[?1000;1002h", Tracking::buttonEvent, Encoding::x10, false, false},
+        {"\x1b[?1003h\x1b[?1006h", Tracking::anyEvent, Encoding::sgr, false, false},
+        // Resetting any tracking mode turns reports off.
+        {"\x1b[?1002h\x1b[?1000l", Tracking::off, Encoding::x10, false, false},
+        // The encoding set last is in force; resetting the other one leaves it.
+        {"\x1b[?1006h\x1b[?1015h", Tracking::off, Encoding::urxvt, false, false},
+        {"\x1b[?1015h\x1b[?1006h\x1b[?1015l", Tracking::off, Encoding::sgr, false, false},
+        {"\x1b[?1006h\x1b[?1006l", Tracking::off, Encoding::x10, false, false},
+        {"\x1b[?1004;1007h", Tracking::off, Encoding::x10, true, true},
+        {"\x1b[?1004;1007h\x1b[?1007l", Tracking::off, Encoding::x10, true, false},
+        // A full reset clears them all.
+        {"\x1b[?1003;1006;1004;1007h\x1b"
+         "c",
+         Tracking::off, Encoding::x10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        ANSITerminalEmulator emulator(4, 20, 0);
+        emulator.feed(std::string_view(c.bytes));
+        const TerminalSnapshot snapshot = emulator.snapshot();
+        EXPECT_EQ(snapshot.mouseTracking(), c.tracking);
+        EXPECT_EQ(snapshot.mouseEncoding(), c.encoding);
+        EXPECT_EQ(snapshot.focusEventMode(), c.focus);
+        EXPECT_EQ(snapshot.alternateScrollMode(), c.alternateScroll);
+    }
+}
+
+} // namespace
+} // namespace vornterm

@@ -1,0 +1,44 @@
+// How many columns a character takes, counted exactly as the C library's wcwidth counts under
+// C.UTF-8: programs lay out their screens with that count, so the screen model must agree.
+#pragma once
+
+#include <cstdint>
+
+namespace vornterm {
+
+namespace detail {
+// Generated from the C library (TerminalCharWidthTable.cpp): a block number for every 256 code
+// points, and per block two bits a code point (0 one column, 1 none, 2 two, 3 not printable).
+extern const std::uint8_t kCharWidthBlockOf[0x110000 / 256];
+extern const std::uint8_t kCharWidthBlocks[][64];
+
+inline unsigned charWidthCode(char32_t c) {
+    const std::uint8_t* block = kCharWidthBlocks[kCharWidthBlockOf[c >> 8]];
+    return (block[(c & 0xFF) >> 2] >> (2 * (c & 3))) & 3u;
+}
+} // namespace detail
+
+// wcwidth itself: 0, 1, 2, or -1 for what the C library does not count as printable (controls,
+// surrogates, unassigned code points).
+inline int systemCharWidth(char32_t c) {
+    if (c > 0x10FFFF) {
+        return -1;
+    }
+    static constexpr int kWidths[4] = {1, 0, 2, -1};
+    return kWidths[detail::charWidthCode(c)];
+}
+
+// Cells a printed character takes: 0 (joins the character before it), 1 or 2. What wcwidth does
+// not count as printable still takes one cell, as readline and ncurses assume.
+inline int terminalCharWidth(char32_t c) {
+    if (c < 0x300) {
+        return 1; // no combining or wide characters below the combining diacritics
+    }
+    if (c > 0x10FFFF) {
+        return 1;
+    }
+    static constexpr int kCells[4] = {1, 0, 2, 1};
+    return kCells[detail::charWidthCode(c)];
+}
+
+} // namespace vornterm
