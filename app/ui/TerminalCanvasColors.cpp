@@ -132,4 +132,56 @@ QColor resolveForeground(const TerminalCellAttributes& attributes) {
     return color;
 }
 
+QRgb concreteRgba(const TerminalColor& color) {
+    static const QRgb kForeground = defaultForeground().rgba();
+    static const QRgb kBackground = defaultBackground().rgba();
+    static const std::array<QRgb, 256> kTable = [] {
+        std::array<QRgb, 256> table;
+        for (int i = 0; i < 256; ++i) {
+            table[std::size_t(i)] = ansi256(i).rgba();
+        }
+        return table;
+    }();
+    switch (color.kind()) {
+    case TerminalColor::Kind::defaultForeground:
+        return kForeground;
+    case TerminalColor::Kind::defaultBackground:
+        return kBackground;
+    case TerminalColor::Kind::ansi16:
+        return kTable[std::size_t(((color.index() % 16) + 16) % 16)];
+    case TerminalColor::Kind::ansi256:
+        return kTable[std::size_t(color.index() & 0xff)];
+    case TerminalColor::Kind::rgb:
+        return qRgb(color.red(), color.green(), color.blue());
+    }
+    return kForeground;
+}
+
+QRgb premultipliedBackground(const TerminalCellAttributes& attributes) {
+    if (attributes.inverse) {
+        return qPremultiply(concreteRgba(attributes.fg));
+    }
+    if (attributes.bg.kind() == TerminalColor::Kind::defaultBackground) {
+        return 0;
+    }
+    return qPremultiply(concreteRgba(attributes.bg));
+}
+
+QRgb premultipliedForeground(const TerminalCellAttributes& attributes) {
+    QRgb color = concreteRgba(attributes.inverse ? attributes.bg : attributes.fg);
+    if (attributes.dim) {
+        static const int kDimmed = [] {
+            QColor c(Qt::white);
+            c.setAlphaF(float(kDimAlpha));
+            return c.alpha();
+        }();
+        color = qRgba(qRed(color), qGreen(color), qBlue(color), qAlpha(color) * kDimmed / 255);
+    }
+    return qPremultiply(color);
+}
+
+QRgb premultiplied(const QColor& color) {
+    return qPremultiply(color.rgba());
+}
+
 } // namespace vornterm::TerminalCanvasColors

@@ -6,6 +6,7 @@
 #include "core/terminal/TerminalColor.h"
 
 #include <QColor>
+#include <QRgb>
 #include <optional>
 
 namespace vornterm::TerminalCanvasColors {
@@ -29,5 +30,12 @@ QColor concrete(const TerminalColor& color);
 std::optional<QColor> resolveBackground(const TerminalCellAttributes& attributes);
 // The text colour, with dim applied as alpha 0.58.
 QColor resolveForeground(const TerminalCellAttributes& attributes);
+
+// The same resolutions as premultiplied ARGB, for drawing into an image without building colours
+// per cell. The background is 0 (fully transparent) where the cell has no fill.
+QRgb concreteRgba(const TerminalColor& color);
+QRgb premultipliedBackground(const TerminalCellAttributes& attributes);
+QRgb premultipliedForeground(const TerminalCellAttributes& attributes);
+QRgb premultiplied(const QColor& color);
 
 } // namespace vornterm::TerminalCanvasColors

@@ -1,4 +1,4 @@
-// The terminal canvas: drawing and input.
+// The terminal canvas: showing the renderer's image with its overlays, and input.
 #include "app/ui/TerminalCanvasWidget.h"
 
 #include "app/ui/TerminalCanvasColors.h"
@@ -8,8 +8,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,24 +24,13 @@
 namespace vornterm {
 
 namespace colors = TerminalCanvasColors;
+namespace mouse = TerminalMouseReport;
 
 namespace {
 
 constexpr double kFontSizeTolerance = 0.05;
-constexpr const char* kPreferredFamilies[] = {"GeistMono-Regular", "Geist Mono", "SFMono-Regular",
-                                              "Menlo-Regular"};
-
-// A font with a trait added; Qt falls back to a synthesised face when the family has none.
-QFont derived(const QFont& base, bool bold, bool italic) {
-    QFont font = base;
-    if (bold) {
-        font.setWeight(QFont::Bold);
-    }
-    if (italic) {
-        font.setItalic(true);
-    }
-    return font;
-}
+// Lines a wheel notch moves, in the scrollback and as cursor keys on the alternate screen.
+constexpr int kLinesPerNotch = 3;
 
 bool isTextEditor(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
@@ -53,6 +42,19 @@ char32_t displayScalar(char32_t scalar) {
     return scalar == 0 ? U' ' : scalar;
 }
 
+int reportButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return mouse::kLeft;
+    case Qt::MiddleButton:
+        return mouse::kMiddle;
+    case Qt::RightButton:
+        return mouse::kRight;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 TerminalCanvasWidget::TerminalCanvasWidget(QWidget* parent)
@@ -60,14 +62,15 @@ TerminalCanvasWidget::TerminalCanvasWidget(QWidget* parent)
     , m_snapshot(ANSITerminalEmulator(28, 100, 5000).snapshot()) {
     m_view.paneID = TermUUID::generate();
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Dead keys, Compose and IBus/Fcitx reach the canvas as input-method events.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     setMouseTracking(false);
     rebuildFonts();
     setCapsLockReader({});
     m_frameTimer = new QTimer(this);
     m_frameTimer->setSingleShot(true);
     m_frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_frameTimer, &QTimer::timeout, this, [this] { update(); });
+    connect(m_frameTimer, &QTimer::timeout, this, [this] { refresh(); });
 }
 
 TerminalCanvasWidget::~TerminalCanvasWidget() = default;
@@ -83,41 +86,11 @@ void TerminalCanvasWidget::setCapsLockReader(CapsLockReader reader) {
 }
 
 QFont TerminalCanvasWidget::regularFontFor(double fontSize) {
-    const int pixels = std::max(1, int(std::lround(fontSize)));
-    const QStringList families = QFontDatabase::families();
-    for (const char* name : kPreferredFamilies) {
-        if (families.contains(QString::fromUtf8(name))) {
-            QFont font(QString::fromUtf8(name));
-            font.setPixelSize(pixels);
-            font.setStyleHint(QFont::Monospace);
-            return font;
-        }
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
+    return TerminalCanvasRenderer::regularFontFor(fontSize);
 }
 
 void TerminalCanvasWidget::rebuildFonts() {
-    m_regularFont = regularFontFor(m_view.fontSize);
-    m_boldFont = derived(m_regularFont, true, false);
-    m_italicFont = derived(m_regularFont, false, true);
-    m_boldItalicFont = derived(m_boldFont, false, true);
-    // Every face with and without underline, so that runs never build fonts while drawing.
-    const QFont* faces[] = {&m_regularFont, &m_boldFont, &m_italicFont, &m_boldItalicFont};
-    for (std::size_t face = 0; face < 4; ++face) {
-        m_runFonts[face * 2] = *faces[face];
-        m_runFonts[face * 2 + 1] = *faces[face];
-        m_runFonts[face * 2 + 1].setUnderline(true);
-    }
-    const QFontMetricsF metrics(m_regularFont);
-    m_ascent = metrics.ascent();
-    m_cellWidth =
-        std::max(std::ceil(metrics.horizontalAdvance(QStringLiteral("W")) * 10) / 10, 6.0);
-    m_cellHeight =
-        std::max(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading() + 3), 13.0);
+    m_renderer.setFontSize(m_view.fontSize);
 }
 
 void TerminalCanvasWidget::apply(const TerminalCanvasView& view) {
@@ -166,13 +139,15 @@ void TerminalCanvasWidget::apply(const TerminalCanvasView& view) {
         changed = true;
     }
     if (changed) {
-        update();
+        refresh();
     }
     if (view.snapshot.revision() != m_lastSnapshotRevision) {
         m_snapshot = view.snapshot;
         m_lastSnapshotRevision = view.snapshot.revision();
         m_scrollOffsetLines =
             m_snapshot.isAlternateScreen() ? 0 : std::min(m_scrollOffsetLines, scrollbackRows());
+        // Motion without a button is only delivered while tracked.
+        setMouseTracking(programModes().tracking == mouse::Tracking::anyEvent);
         if (!changed) {
             scheduleOutputFrame();
         }
@@ -192,7 +167,7 @@ void TerminalCanvasWidget::scheduleOutputFrame() {
     const int interval = frameIntervalMs();
     const qint64 sinceLastPaint = m_lastPaint.isValid() ? m_lastPaint.elapsed() : interval;
     if (sinceLastPaint >= interval) {
-        update(); // a key's echo after a quiet moment shows without delay
+        refresh(); // a key's echo after a quiet moment shows without delay
         return;
     }
     m_frameTimer->start(int(interval - sinceLastPaint));
@@ -228,116 +203,121 @@ TerminalCanvasWidget::selection() const {
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
+TerminalCanvasWidget::ProgramModes TerminalCanvasWidget::programModes() const {
+    return ProgramModes{};
+}
+
+QRegion TerminalCanvasWidget::renderFrame() {
+    TerminalRenderFrame frame;
+    frame.snapshot = &m_snapshot;
+    frame.firstLine = firstVisibleLine();
+    if (const auto range = selection()) {
+        frame.selection = TerminalSelectionSpan{range->first.lineIndex, range->first.col,
+                                                range->second.lineIndex, range->second.col};
+    }
+    frame.searchMatches = &m_view.searchMatches;
+    frame.activeSearchMatchIndex = m_view.activeSearchMatchIndex;
+    return m_renderer.render(frame);
+}
+
+QRectF TerminalCanvasWidget::cursorRect() const {
+    const QRect row = m_renderer.rowRect(m_snapshot.cursorRow());
+    return QRectF(kHorizontalPadding + m_snapshot.cursorCol() * cellWidth(), row.top(), cellWidth(),
+                  cellHeight());
+}
+
+QRegion TerminalCanvasWidget::overlayRegion() const {
+    QRegion region;
+    const int offset = std::min(std::max(m_scrollOffsetLines, 0),
+                                std::max(m_snapshot.totalLineCount() - m_snapshot.rows(), 0));
+    if (offset > 0) {
+        region += QRect(width() - 8, 0, 8, height());
+        return region;
+    }
+    if (m_snapshot.cursorVisible() || !m_preedit.isEmpty()) {
+        QRectF cursor = cursorRect();
+        cursor.setWidth(cellWidth() * 2); // a wide character under the cursor
+        region += cursor.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    if (!m_preedit.isEmpty()) {
+        const QRectF cursor = cursorRect();
+        const double textWidth = QFontMetricsF(m_renderer.font(TerminalGlyphCache::regular))
+                                     .horizontalAdvance(m_preedit);
+        region += QRectF(cursor.left(), cursor.top(), textWidth + cellWidth(), cellHeight())
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1);
+    }
+    return region;
+}
+
+void TerminalCanvasWidget::refresh() {
+    QRegion damage = renderFrame();
+    const QRegion overlay = overlayRegion();
+    damage += overlay;
+    damage += m_paintedOverlay;
+    if (!damage.isEmpty()) {
+        update(damage);
+    }
+}
+
 void TerminalCanvasWidget::paintEvent(QPaintEvent* event) {
     m_lastPaint.start();
+    // A paint that was not asked for by refresh() (an expose, a grab) still shows the newest state.
+    const QRegion late = renderFrame() - event->region();
     QPainter painter(this);
-    painter.fillRect(rect(), colors::defaultBackground());
+    const QImage& image = m_renderer.image();
+    const qreal ratio = image.devicePixelRatio();
+    for (const QRect& rect : event->region()) {
+        const QRect source(int(std::floor(rect.x() * ratio)), int(std::floor(rect.y() * ratio)),
+                           int(std::ceil(rect.width() * ratio)),
+                           int(std::ceil(rect.height() * ratio)));
+        painter.drawImage(QRectF(rect), image, source);
+    }
 
     const int rows = m_snapshot.rows();
     const int total = m_snapshot.totalLineCount();
     const int maxOffset = std::max(total - rows, 0);
     const int offset = std::min(std::max(m_scrollOffsetLines, 0), maxOffset);
-    const int first = total - rows - offset;
-    const auto currentSelection = selection();
-    const QRectF dirty = event->rect();
-
-    for (int i = 0; i < rows; ++i) {
-        const double y = kVerticalPadding + i * m_cellHeight;
-        if (y + m_cellHeight < dirty.top() || y > dirty.bottom() + 1) {
-            continue;
-        }
-        drawRow(painter, m_snapshot.line(first + i), first + i, y, currentSelection);
-    }
     if (offset > 0) {
         drawScrollIndicator(painter, offset, maxOffset);
-    } else if (m_snapshot.cursorVisible()) {
-        drawCursor(painter);
+    } else {
+        if (m_snapshot.cursorVisible()) {
+            drawCursor(painter);
+        }
+        drawPreedit(painter);
+    }
+    m_paintedOverlay = overlayRegion();
+    if (!late.isEmpty()) {
+        update(late);
     }
 }
 
-void TerminalCanvasWidget::drawRow(
-    QPainter& painter, TerminalRowView row, int lineIndex, double y,
-    const std::optional<std::pair<GridPosition, GridPosition>>& currentSelection) {
-    const int n = row.size();
-    const auto left = [this](int col) { return kHorizontalPadding + col * m_cellWidth; };
-
-    // 1. Backgrounds, one rectangle per run of equal colour.
-    for (int col = 0; col < n;) {
-        const std::optional<QColor> color = colors::resolveBackground(row.attributes(col));
-        int end = col + 1;
-        while (end < n && colors::resolveBackground(row.attributes(end)) == color) {
-            ++end;
-        }
-        if (color) {
-            painter.fillRect(
-                QRectF(left(col), y, (end - col) * m_cellWidth + 0.5, m_cellHeight + 0.5), *color);
-        }
-        col = end;
+void TerminalCanvasWidget::drawPreedit(QPainter& painter) {
+    if (m_preedit.isEmpty()) {
+        return;
     }
-
-    // 2. Search hits.
-    for (std::size_t k = 0; k < m_view.searchMatches.size(); ++k) {
-        const TerminalSearchMatch& match = m_view.searchMatches[k];
-        if (match.lineIndex != lineIndex) {
-            continue;
-        }
-        painter.fillRect(
-            QRectF(left(match.columnStart), y, match.length * m_cellWidth, m_cellHeight),
-            int(k) == m_view.activeSearchMatchIndex ? colors::activeSearchMatch()
-                                                    : colors::searchMatch());
-    }
-
-    // 3. Selection.
-    if (currentSelection && currentSelection->first.lineIndex <= lineIndex &&
-        lineIndex <= currentSelection->second.lineIndex) {
-        const int from =
-            lineIndex == currentSelection->first.lineIndex ? currentSelection->first.col : 0;
-        const int to = lineIndex == currentSelection->second.lineIndex
-                           ? std::min(currentSelection->second.col, n - 1)
-                           : n - 1;
-        if (to >= from) {
-            painter.fillRect(QRectF(left(from), y, (to - from + 1) * m_cellWidth, m_cellHeight),
-                             colors::selection());
-        }
-    }
-
-    // 4. Text, one string per run of equal attributes; trailing blanks are never drawn.
-    int last = n;
-    while (last > 0 && displayScalar(row.scalar(last - 1)) == U' ' &&
-           !row.attributes(last - 1).underline) {
-        --last;
-    }
-    std::u32string runText;
-    for (int col = 0; col < last;) {
-        const TerminalCellAttributes& attributes = row.attributes(col);
-        int end = col + 1;
-        while (end < last && row.attributes(end) == attributes) {
-            ++end;
-        }
-        runText.clear();
-        bool onlySpaces = true;
-        for (int c = col; c < end; ++c) {
-            const char32_t scalar = displayScalar(row.scalar(c));
-            onlySpaces = onlySpaces && scalar == U' ';
-            runText.push_back(scalar);
-        }
-        if (!onlySpaces || attributes.underline) {
-            const int face = (attributes.bold ? 1 : 0) + (attributes.italic ? 2 : 0);
-            painter.setFont(m_runFonts[std::size_t(face * 2 + (attributes.underline ? 1 : 0))]);
-            painter.setPen(colors::resolveForeground(attributes));
-            painter.drawText(QPointF(left(col), y + 1 + m_ascent),
-                             QString::fromUcs4(runText.data(), qsizetype(runText.size())));
-        }
-        col = end;
-    }
+    // Text still being composed shows at the cursor, underlined, over the cell backgrounds.
+    const QFont& font = m_renderer.font(TerminalGlyphCache::regular);
+    const QRectF cursor = cursorRect();
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(m_preedit);
+    painter.fillRect(QRectF(cursor.left(), cursor.top(), textWidth, cellHeight()),
+                     colors::defaultBackground());
+    QFont underlined = font;
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    painter.setPen(colors::defaultForeground());
+    painter.drawText(QPointF(cursor.left(), cursor.top() + 1 + m_renderer.ascent()), m_preedit);
 }
 
 void TerminalCanvasWidget::drawCursor(QPainter& painter) {
     const bool focused = hasFocus();
     const bool on = focused && m_cursorBlinkOn;
     QColor color = m_view.isBroadcastActive ? colors::cursorBroadcast() : colors::cursorIndigo();
-    const double x = kHorizontalPadding + m_snapshot.cursorCol() * m_cellWidth;
-    const double y = kVerticalPadding + m_snapshot.cursorRow() * m_cellHeight;
+    const QRectF cell = cursorRect();
+    const double x = cell.x();
+    const double y = cell.y();
+    const double cw = cell.width();
+    const double ch = cell.height();
 
     const auto withAlpha = [&color](double alpha) {
         QColor c = color;
@@ -347,16 +327,17 @@ void TerminalCanvasWidget::drawCursor(QPainter& painter) {
     switch (m_view.cursorStyle) {
     case TerminalCursorStyle::block:
         if (on) {
-            painter.fillRect(QRectF(x, y, m_cellWidth, m_cellHeight), color);
+            painter.fillRect(QRectF(x, y, cw, ch), color);
             const TerminalGridView grid = m_snapshot.grid();
             const int row = m_snapshot.cursorRow();
             const int col = m_snapshot.cursorCol();
             if (row >= 0 && row < grid.size() && col >= 0 && col < grid[row].size()) {
                 const char32_t scalar = displayScalar(grid[row].scalar(col));
                 if (scalar != U' ') {
-                    painter.setFont(m_regularFont);
+                    painter.setFont(m_renderer.font(TerminalGlyphCache::regular));
                     painter.setPen(colors::defaultBackground());
-                    painter.drawText(QPointF(x, y + 1 + m_ascent), QString::fromUcs4(&scalar, 1));
+                    painter.drawText(QPointF(x, y + 1 + m_renderer.ascent()),
+                                     QString::fromUcs4(&scalar, 1));
                 }
             }
         } else {
@@ -364,7 +345,7 @@ void TerminalCanvasWidget::drawCursor(QPainter& painter) {
             pen.setWidthF(1.2);
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(x + 0.6, y + 0.6, m_cellWidth - 1.2, m_cellHeight - 1.2));
+            painter.drawRect(QRectF(x + 0.6, y + 0.6, cw - 1.2, ch - 1.2));
         }
         break;
     case TerminalCursorStyle::bar:
@@ -374,9 +355,9 @@ void TerminalCanvasWidget::drawCursor(QPainter& painter) {
         }
         const QColor fill = withAlpha(on ? 0.95 : 0.45);
         if (m_view.cursorStyle == TerminalCursorStyle::bar) {
-            painter.fillRect(QRectF(x, y + 1, 2, m_cellHeight - 2), fill);
+            painter.fillRect(QRectF(x, y + 1, 2, ch - 2), fill);
         } else {
-            painter.fillRect(QRectF(x, y + m_cellHeight - 2.5, m_cellWidth, 2.2), fill);
+            painter.fillRect(QRectF(x, y + ch - 2.5, cw, 2.2), fill);
         }
         break;
     }
@@ -437,7 +418,7 @@ bool TerminalCanvasWidget::performShortcut(QKeyEvent* event, bool onlyAsk) {
             m_scrollOffsetLines = 0;
             m_selectionStart.reset();
             m_selectionEnd.reset();
-            update();
+            refresh();
         }
         return true;
     case TerminalCanvasShortcut::zoomIn:
@@ -473,7 +454,7 @@ void TerminalCanvasWidget::keyPressEvent(QKeyEvent* event) {
         m_scrollOffsetLines = event->key() == Qt::Key_PageUp
                                   ? std::min(m_scrollOffsetLines + page, scrollbackRows())
                                   : std::max(m_scrollOffsetLines - page, 0);
-        update();
+        refresh();
         event->accept();
         return;
     }
@@ -483,15 +464,48 @@ void TerminalCanvasWidget::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (m_scrollOffsetLines != 0) {
-        m_scrollOffsetLines = 0;
-    }
+    sendInput(*text);
+    m_scrollOffsetLines = 0;
     m_selectionStart.reset();
     m_selectionEnd.reset();
     m_cursorBlinkOn = true;
-    update();
-    sendInput(*text);
+    refresh();
     event->accept();
+}
+
+void TerminalCanvasWidget::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        sendInput(commit.toStdString());
+        m_scrollOffsetLines = 0;
+        m_selectionStart.reset();
+        m_selectionEnd.reset();
+        m_cursorBlinkOn = true;
+    }
+    m_preedit = event->preeditString();
+    refresh();
+    event->accept();
+}
+
+QVariant TerminalCanvasWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect().toAlignedRect();
+    case Qt::ImFont:
+        return m_renderer.font(TerminalGlyphCache::regular);
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return int(m_preedit.size());
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+        return QString();
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
 }
 
 bool TerminalCanvasWidget::focusNextPrevChild(bool) {
@@ -515,18 +529,37 @@ std::string TerminalCanvasWidget::pastePayload(const QString& clipboardText, boo
     return payload;
 }
 
+void TerminalCanvasWidget::returnToBottom() {
+    if (m_scrollOffsetLines != 0) {
+        m_scrollOffsetLines = 0;
+        refresh();
+    }
+}
+
 void TerminalCanvasWidget::pasteFromClipboard() {
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     if (text.isEmpty()) {
         return;
     }
     sendInput(pastePayload(text, m_snapshot.bracketedPasteMode()));
+    returnToBottom();
 }
 
-bool TerminalCanvasWidget::copySelectionToClipboard() {
+void TerminalCanvasWidget::pasteFromPrimarySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard->text(clipboard->supportsSelection() ? QClipboard::Selection
+                                                                        : QClipboard::Clipboard);
+    if (text.isEmpty()) {
+        return;
+    }
+    sendInput(pastePayload(text, m_snapshot.bracketedPasteMode()));
+    returnToBottom();
+}
+
+QString TerminalCanvasWidget::selectedText() const {
     const auto range = selection();
     if (!range) {
-        return false;
+        return {};
     }
     const auto [start, end] = *range;
     std::u32string text;
@@ -550,43 +583,110 @@ bool TerminalCanvasWidget::copySelectionToClipboard() {
         }
         text += lineText;
     }
-    if (text.empty()) {
+    return QString::fromUcs4(text.data(), qsizetype(text.size()));
+}
+
+bool TerminalCanvasWidget::copySelectionToClipboard() {
+    const QString text = selectedText();
+    if (text.isEmpty()) {
         return false;
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
-    clipboard->setText(QString::fromUcs4(text.data(), qsizetype(text.size())),
-                       QClipboard::Clipboard);
+    clipboard->setText(text, QClipboard::Clipboard);
     return true;
+}
+
+void TerminalCanvasWidget::publishPrimarySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        return;
+    }
+    const QString text = selectedText();
+    if (!text.isEmpty()) {
+        clipboard->setText(text, QClipboard::Selection);
+    }
 }
 
 TerminalCanvasWidget::GridPosition TerminalCanvasWidget::gridPosition(QPointF point) const {
     const int col =
-        std::max(std::min(int((point.x() - kHorizontalPadding) / std::max(m_cellWidth, 1.0)),
+        std::max(std::min(int((point.x() - kHorizontalPadding) / std::max(cellWidth(), 1.0)),
                           m_snapshot.cols() - 1),
                  0);
     const int row =
-        std::max(std::min(int((point.y() - kVerticalPadding) / std::max(m_cellHeight, 1.0)),
+        std::max(std::min(int((point.y() - kVerticalPadding) / std::max(cellHeight(), 1.0)),
                           m_snapshot.rows() - 1),
                  0);
     return GridPosition{firstVisibleLine() + row, col};
 }
 
-void TerminalCanvasWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
+bool TerminalCanvasWidget::reportMouse(mouse::Kind kind, int button, const QMouseEvent& event) {
+    const ProgramModes modes = programModes();
+    // Shift keeps the mouse for selecting text while a program tracks it.
+    if (modes.tracking == mouse::Tracking::off || (event.modifiers() & Qt::ShiftModifier)) {
+        return false;
     }
+    const QPointF point = event.position();
+    const int col = std::clamp(int((point.x() - kHorizontalPadding) / std::max(cellWidth(), 1.0)),
+                               0, m_snapshot.cols() - 1);
+    const int row = std::clamp(int((point.y() - kVerticalPadding) / std::max(cellHeight(), 1.0)), 0,
+                               m_snapshot.rows() - 1);
+    if (kind == mouse::Kind::motion) {
+        if (GridPosition{row, col} == m_lastReportedCell) {
+            return true; // reports name cells: motion inside one says nothing new
+        }
+    }
+    m_lastReportedCell = GridPosition{row, col};
+    if (const auto report = mouse::encode(modes.tracking, modes.encoding, kind, button,
+                                          event.modifiers(), col, row)) {
+        sendInput(*report);
+    }
+    return true;
+}
+
+void TerminalCanvasWidget::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (m_view.onFocus) {
         m_view.onFocus();
     }
-    m_selectionStart = gridPosition(event->position());
+    const int button = reportButton(event->button());
+    if (button >= 0 && reportMouse(mouse::Kind::press, button, *event)) {
+        m_reportedButton = button;
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        pasteFromPrimarySelection();
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const GridPosition position = gridPosition(event->position());
+    // A press soon after a double click on the same line is the third click: the whole line.
+    if (m_lastDoubleClick.isValid() &&
+        m_lastDoubleClick.elapsed() <= QApplication::doubleClickInterval() &&
+        m_lastDoubleClickLine == position.lineIndex) {
+        m_lastDoubleClick.invalidate();
+        selectLine(position.lineIndex);
+        publishPrimarySelection();
+        refresh();
+        return;
+    }
+    m_selectionStart = position;
     m_selectionEnd.reset();
-    update();
+    m_selecting = true;
+    refresh();
 }
 
 void TerminalCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (reportButton(event->button()) >= 0 && programModes().tracking != mouse::Tracking::off &&
+        !(event->modifiers() & Qt::ShiftModifier)) {
+        mousePressEvent(event); // a program sees every click as a press
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mouseDoubleClickEvent(event);
         return;
@@ -597,7 +697,11 @@ void TerminalCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const GridPosition position = gridPosition(event->position());
     selectWord(position.lineIndex, position.col);
-    update();
+    m_selecting = false;
+    m_lastDoubleClick.start();
+    m_lastDoubleClickLine = position.lineIndex;
+    publishPrimarySelection();
+    refresh();
 }
 
 void TerminalCanvasWidget::selectWord(int lineIndex, int col) {
@@ -621,37 +725,106 @@ void TerminalCanvasWidget::selectWord(int lineIndex, int col) {
     m_selectionEnd = GridPosition{lineIndex, end};
 }
 
+void TerminalCanvasWidget::selectLine(int lineIndex) {
+    const TerminalRowView row = m_snapshot.line(lineIndex);
+    if (row.size() == 0) {
+        return;
+    }
+    m_selectionStart = GridPosition{lineIndex, 0};
+    m_selectionEnd = GridPosition{lineIndex, row.size() - 1};
+}
+
 void TerminalCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    const ProgramModes modes = programModes();
+    if (modes.tracking != mouse::Tracking::off && !(event->modifiers() & Qt::ShiftModifier)) {
+        int held = mouse::kNoButton;
+        if (event->buttons() & Qt::LeftButton) {
+            held = mouse::kLeft;
+        } else if (event->buttons() & Qt::MiddleButton) {
+            held = mouse::kMiddle;
+        } else if (event->buttons() & Qt::RightButton) {
+            held = mouse::kRight;
+        }
+        reportMouse(mouse::Kind::motion, held, *event);
+        event->accept();
+        return;
+    }
     if (!(event->buttons() & Qt::LeftButton)) {
         QWidget::mouseMoveEvent(event);
         return;
     }
     m_selectionEnd = gridPosition(event->position());
-    update();
+    refresh();
+}
+
+void TerminalCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const int button = reportButton(event->button());
+    if (button >= 0 && m_reportedButton == button) {
+        m_reportedButton = -1;
+        reportMouse(mouse::Kind::release, button, *event);
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_selecting) {
+        m_selecting = false;
+        publishPrimarySelection();
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void TerminalCanvasWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
-    if (m_snapshot.isAlternateScreen()) {
-        return;
-    }
     int lines = 0;
     if (!event->pixelDelta().isNull()) {
-        lines = int(event->pixelDelta().y() / std::max(m_cellHeight * 0.6, 6.0));
+        lines = int(event->pixelDelta().y() / std::max(cellHeight() * 0.6, 6.0));
     } else {
         // 120 eighths of a degree make one notch; fine-grained wheels add up to whole notches.
         m_wheelRemainder += event->angleDelta().y();
         const int notches = m_wheelRemainder / 120;
         m_wheelRemainder -= notches * 120;
-        lines = notches * 3;
+        lines = notches * kLinesPerNotch;
     }
     if (lines == 0) {
+        return;
+    }
+    const ProgramModes modes = programModes();
+    if (modes.tracking != mouse::Tracking::off && !(event->modifiers() & Qt::ShiftModifier)) {
+        const QPointF point = event->position();
+        const int col =
+            std::clamp(int((point.x() - kHorizontalPadding) / std::max(cellWidth(), 1.0)), 0,
+                       m_snapshot.cols() - 1);
+        const int row =
+            std::clamp(int((point.y() - kVerticalPadding) / std::max(cellHeight(), 1.0)), 0,
+                       m_snapshot.rows() - 1);
+        const int notches = std::max(std::abs(lines) / kLinesPerNotch, 1);
+        for (int i = 0; i < notches; ++i) {
+            if (const auto report =
+                    mouse::encode(modes.tracking, modes.encoding, mouse::Kind::press,
+                                  lines > 0 ? mouse::kWheelUp : mouse::kWheelDown,
+                                  event->modifiers(), col, row)) {
+                sendInput(*report);
+            }
+        }
+        return;
+    }
+    if (m_snapshot.isAlternateScreen()) {
+        // Full-screen programs without mouse tracking (less, man) scroll with the cursor keys.
+        if (modes.alternateScroll) {
+            const bool application = m_snapshot.applicationCursorKeys();
+            const std::string key = lines > 0 ? (application ? "\x1bOA" : "\x1b[A")
+                                              : (application ? "\x1bOB" : "\x1b[B");
+            std::string keys;
+            for (int i = 0; i < std::abs(lines); ++i) {
+                keys += key;
+            }
+            sendInput(keys);
+        }
         return;
     }
     const int offset = std::min(std::max(m_scrollOffsetLines + lines, 0), scrollbackRows());
     if (offset != m_scrollOffsetLines) {
         m_scrollOffsetLines = offset;
-        update();
+        refresh();
     }
 }
 
@@ -669,7 +842,7 @@ std::optional<std::pair<int, int>> TerminalCanvasWidget::gridSizeFor(double widt
 }
 
 void TerminalCanvasWidget::reportResizeIfNeeded() {
-    const auto size = gridSizeFor(width(), height(), m_cellWidth, m_cellHeight);
+    const auto size = gridSizeFor(width(), height(), cellWidth(), cellHeight());
     if (!size || (size->first == m_lastReportedRows && size->second == m_lastReportedCols)) {
         return;
     }
@@ -682,6 +855,7 @@ void TerminalCanvasWidget::reportResizeIfNeeded() {
 
 void TerminalCanvasWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    m_renderer.setSize(size(), devicePixelRatioF());
     reportResizeIfNeeded();
 }
 
@@ -693,7 +867,7 @@ void TerminalCanvasWidget::showEvent(QShowEvent* event) {
         connect(m_blinkTimer, &QTimer::timeout, this, [this] {
             if (hasFocus()) {
                 m_cursorBlinkOn = !m_cursorBlinkOn;
-                update();
+                refresh();
             }
         });
     }
@@ -716,16 +890,22 @@ void TerminalCanvasWidget::hideEvent(QHideEvent* event) {
 
 void TerminalCanvasWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    if (programModes().focusReports) {
+        sendInput("\x1b[I");
+    }
     m_cursorBlinkOn = true;
     if (m_view.onFocus) {
         m_view.onFocus();
     }
-    update();
+    refresh();
 }
 
 void TerminalCanvasWidget::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
+    if (programModes().focusReports) {
+        sendInput("\x1b[O");
+    }
+    refresh();
 }
 
 } // namespace vornterm

@@ -1,8 +1,11 @@
-// The on-screen terminal of one pane: paints a snapshot cell by cell with its colours, search hits,
-// selection, cursor and scroll indicator, and turns keys, mouse, wheel and paste into input.
+// The on-screen terminal of one pane: shows a snapshot through its renderer (rows with their
+// colours, search hits and selection) with the cursor, input-method pre-edit and scroll indicator
+// on top, and turns keys, input-method text, mouse, wheel and paste into input.
 #pragma once
 
 #include "app/ui/TerminalCanvasView.h"
+#include "app/ui/canvas/TerminalCanvasRenderer.h"
+#include "app/ui/canvas/TerminalMouseReport.h"
 
 #include <QElapsedTimer>
 #include <QFont>
@@ -22,8 +25,8 @@ namespace vornterm {
 
 class TerminalCanvasWidget : public QWidget {
 public:
-    static constexpr double kHorizontalPadding = 10;
-    static constexpr double kVerticalPadding = 8;
+    static constexpr double kHorizontalPadding = TerminalCanvasRenderer::kHorizontalPadding;
+    static constexpr double kVerticalPadding = TerminalCanvasRenderer::kVerticalPadding;
     static constexpr int kBlinkIntervalMs = 580;
 
     // A position on an absolute line; ordered by line, then column.
@@ -50,8 +53,8 @@ public:
     // The font the canvas picks for a size, before traits.
     static QFont regularFontFor(double fontSize);
 
-    double cellWidth() const { return m_cellWidth; }
-    double cellHeight() const { return m_cellHeight; }
+    double cellWidth() const { return m_renderer.cellWidth(); }
+    double cellHeight() const { return m_renderer.cellHeight(); }
     double fontSize() const { return m_view.fontSize; }
     int scrollOffsetLines() const { return m_scrollOffsetLines; }
     const TerminalSnapshot& snapshot() const { return m_snapshot; }
@@ -59,10 +62,18 @@ public:
     // The ordered selection, or nothing when none is shown.
     std::optional<std::pair<GridPosition, GridPosition>> selection() const;
     void selectWord(int lineIndex, int col);
+    void selectLine(int lineIndex);
+    // The selected text, lines joined by U+000A and their trailing spaces removed.
+    QString selectedText() const;
 
     // Copies the selection as plain text; false when there was nothing to copy.
     bool copySelectionToClipboard();
     void pasteFromClipboard();
+    // Pastes the primary selection (the text last selected anywhere on the desktop).
+    void pasteFromPrimarySelection();
+    const QString& preeditText() const { return m_preedit; }
+    // The renderer's last frame: what it drew and what it moved (tests and benchmarks read it).
+    const TerminalCanvasRenderer::Stats& lastRenderStats() const { return m_renderer.lastStats(); }
     // The paste payload for clipboard text: line ends as CR, bracketed when asked.
     static std::string pastePayload(const QString& clipboardText, bool bracketed);
 
@@ -73,6 +84,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -82,7 +96,27 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The mouse and focus modes the program asked for.
+    struct ProgramModes {
+        TerminalMouseReport::Tracking tracking = TerminalMouseReport::Tracking::off;
+        TerminalMouseReport::Encoding encoding = TerminalMouseReport::Encoding::classic;
+        bool focusReports = false;
+        bool alternateScroll = true;
+    };
+    ProgramModes programModes() const;
+
     void rebuildFonts();
+    // Brings the renderer's image up to date and repaints what changed on screen: rows, and the
+    // cursor, pre-edit and scroll indicator where they were and where they are.
+    void refresh();
+    QRegion renderFrame();
+    QRegion overlayRegion() const;
+    QRectF cursorRect() const;
+    void returnToBottom();
+    void publishPrimarySelection();
+    // Sends a mouse report when the program asked for one and Shift is not held; true if the
+    // event went to the program.
+    bool reportMouse(TerminalMouseReport::Kind kind, int button, const QMouseEvent& event);
     // New output repaints at most once per frame of the screen; other changes repaint at once.
     void scheduleOutputFrame();
     int frameIntervalMs() const;
@@ -93,23 +127,22 @@ private:
     GridPosition gridPosition(QPointF point) const;
     int firstVisibleLine() const;
     int scrollbackRows() const { return m_snapshot.scrollback().size(); }
-    void drawRow(class QPainter& painter, TerminalRowView row, int lineIndex, double y,
-                 const std::optional<std::pair<GridPosition, GridPosition>>& selection);
     void drawCursor(QPainter& painter);
+    void drawPreedit(QPainter& painter);
     void drawScrollIndicator(QPainter& painter, int offset, int maxOffset);
 
     // The configuration last applied; its snapshot is kept in m_snapshot instead, which changes
     // only with the revision.
     TerminalCanvasView m_view;
     TerminalSnapshot m_snapshot;
-    QFont m_regularFont;
-    QFont m_boldFont;
-    QFont m_italicFont;
-    QFont m_boldItalicFont;
-    std::array<QFont, 8> m_runFonts; // by face (bold + 2 × italic) × 2 + underline
-    double m_ascent = 0;
-    double m_cellWidth = 8;
-    double m_cellHeight = 17;
+    TerminalCanvasRenderer m_renderer;
+    QRegion m_paintedOverlay; // where the cursor, pre-edit and indicator were last painted
+    QString m_preedit;
+    bool m_selecting = false; // a left-button drag is under way
+    QElapsedTimer m_lastDoubleClick;
+    int m_lastDoubleClickLine = -1;
+    int m_reportedButton = -1; // the button whose press went to the program
+    GridPosition m_lastReportedCell{-1, -1};
     int m_scrollOffsetLines = 0;
     int m_lastReportedRows = 0;
     int m_lastReportedCols = 0;

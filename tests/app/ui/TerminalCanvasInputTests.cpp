@@ -187,7 +187,7 @@ TEST_F(Canvas, ShiftPageUpScrollsBackAPageAndInputReturnsToTheBottom) {
     EXPECT_EQ(m_inputs.back(), "\x1b[5~");
 }
 
-TEST_F(Canvas, WheelScrollsThePrimaryScreenOnly) {
+TEST_F(Canvas, WheelScrollsThePrimaryScreenAndSendsCursorKeysOnTheAlternateOne) {
     showFocused();
     fillScrollback(100);
     const auto wheel = [this](QPoint pixels, QPoint angle) {
@@ -209,7 +209,12 @@ TEST_F(Canvas, WheelScrollsThePrimaryScreenOnly) {
     EXPECT_EQ(m_canvas.scrollOffsetLines(), 0); // the alternate screen resets the offset
     wheel({}, {0, 120});
     EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
-    EXPECT_TRUE(m_inputs.empty()); // never turned into keys
+    // Without mouse tracking a notch is three cursor keys, in the program's cursor-key mode.
+    ASSERT_EQ(m_inputs.size(), 1u);
+    EXPECT_EQ(m_inputs.back(), "\x1b[A\x1b[A\x1b[A");
+    feed("\x1b[?1h");
+    wheel({}, {0, -120});
+    EXPECT_EQ(m_inputs.back(), "\x1bOB\x1bOB\x1bOB");
 }
 
 TEST_F(Canvas, ReportsTheGridSizeOnlyWhenItChanges) {
