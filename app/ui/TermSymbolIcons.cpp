@@ -15,7 +15,7 @@ namespace vornterm::TermSymbolIcons {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kThemeNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kThemeNames = {{
     {"sidebar.leading", "sidebar-show"},
     {"bolt.horizontal.circle.fill", "network-connect"},
     {"dot.radiowaves.left.and.right", "network-wireless"},
@@ -35,6 +35,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kThemeNa
     {"arrow.clockwise", "view-refresh"},
     {"exclamationmark.triangle.fill", "dialog-warning"},
     {"checkmark.circle.fill", "dialog-information"},
+    {"point.3.connected.trianglepath.dotted", "network-workgroup"},
+    {"text.badge.star", "text-x-script"},
+    {"doc.text.magnifyingglass", "document-preview"},
+    {"key.fill", "dialog-password"},
+    {"pencil", "document-edit"},
+    {"trash", "edit-delete"},
+    {"square.and.arrow.down", "document-import"},
+    {"square.and.arrow.up", "document-export"},
+    {"arrow.down.doc", "document-import"},
+    {"play.fill", "media-playback-start"},
+    {"stop.fill", "media-playback-stop"},
+    {"stop.circle.fill", "process-stop"},
+    {"xmark.circle.fill", "edit-clear"},
+    {"chevron.left", "go-previous"},
+    {"chevron.right", "go-next"},
 }};
 
 QString toQString(std::string_view text) {

@@ -443,6 +443,8 @@ void TermWorkspaceWidget::refreshChips() {
             tab, m_model->activeTabID() == id, [this, id] { m_model->selectTab(id); },
             [this, id] { m_model->closeTab(id); }, m_chipRow);
         m_chipLayout->insertWidget(index++, chip);
+        // Shown now, not on the next turn of the loop, so the row measures its chips at once.
+        chip->show();
         m_chips.push_back(chip);
     }
     // The row's new size arrives with its layout; reveal the active chip now and once it has.
