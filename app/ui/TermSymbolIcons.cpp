@@ -1,6 +1,8 @@
 // The symbol-to-icon map; the bundled SVGs live under :/vornterm/symbols/<symbol>.svg.
 #include "app/ui/TermSymbolIcons.h"
 
+#include "app/ui/theme/TermTheme.h"
+
 #include <QFile>
 #include <QString>
 #include <array>
@@ -89,7 +91,11 @@ QIcon bundledIcon(std::string_view symbolName) {
     }
     QIcon icon(path);
     // Without the SVG icon engine the file loads as nothing at all.
-    return icon.availableSizes().isEmpty() && icon.pixmap(16).isNull() ? QIcon() : icon;
+    if (icon.availableSizes().isEmpty() && icon.pixmap(16).isNull()) {
+        return {};
+    }
+    // Drawn for dark surfaces; the design layer turns them for a light scheme.
+    return TermTheme::adaptIcon(icon);
 }
 
 QIcon icon(std::string_view symbolName) {

@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleHints>
@@ -459,6 +461,30 @@ QFont TermTheme::monospaceFont(int pixelSize, QFont::Weight weight) {
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
+}
+
+QIcon TermTheme::adaptIcon(const QIcon& icon) {
+    if (state().scheme == Scheme::dark || icon.isNull()) {
+        return icon;
+    }
+    QIcon adapted;
+    for (const int size : {16, 20, 24, 32, 48}) {
+        QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = QColor::fromRgba(line[x]);
+                if (c.alpha() == 0) {
+                    continue;
+                }
+                line[x] =
+                    QColor::fromHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness(), c.alpha())
+                        .rgba();
+            }
+        }
+        adapted.addPixmap(QPixmap::fromImage(image));
+    }
+    return adapted;
 }
 
 void TermTheme::repolish(QWidget* widget) {
