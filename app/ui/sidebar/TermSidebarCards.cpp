@@ -382,12 +382,9 @@ TermSnippetCard::TermSnippetCard(std::shared_ptr<TermStudioViewModel> model, QWi
     m_group = badge("badge", this);
     first->addWidget(m_group);
     column->addLayout(first);
-    m_template = new QLabel(this);
-    m_template->setTextFormat(Qt::PlainText);
+    m_template = new TermElidedLines(2, this);
     m_template->setProperty(TermTheme::kRoleProperty, QStringLiteral("code"));
     m_template->setFont(TermTheme::monospaceFont(11));
-    m_template->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_template->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_template->setFixedHeight(m_template->fontMetrics().lineSpacing() * 2 + 14);
     column->addWidget(m_template);
     m_variableRow = fixedRow(this, m_variableLayout);
@@ -430,20 +427,8 @@ void TermSnippetCard::bind(const CommandSnippet& snippet) {
     setBadgeText(m_group, qs(snippet.group));
     m_group->setVisible(!snippet.group.empty());
 
-    if (!sameTemplate || m_template->text().isEmpty()) {
-        // At most two lines, each elided to the box.
-        const QStringList lines =
-            qs(snippet.templateText.substr(0, 4096)).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
-        const int width = std::max(m_template->width() - 14, 160);
-        QStringList shown;
-        for (int i = 0; i < lines.size() && i < 2; ++i) {
-            QString line = TermElidedLabel::singleLine(lines[i]);
-            if (i == 1 && lines.size() > 2) {
-                line += QStringLiteral(" …");
-            }
-            shown << m_template->fontMetrics().elidedText(line, Qt::ElideRight, width);
-        }
-        m_template->setText(shown.join(QLatin1Char('\n')));
+    if (!sameTemplate || m_template->fullText().isEmpty()) {
+        m_template->setFullText(qs(snippet.templateText));
         m_template->setToolTip(qs(snippet.templateText).left(1024));
 
         const std::vector<std::string> variables =

@@ -16,6 +16,7 @@ class QToolButton;
 namespace vornterm {
 
 class TermElidedLabel;
+class TermElidedLines;
 class TermStatusDot;
 
 class TermHostCard : public QFrame {
@@ -95,7 +96,7 @@ private:
     std::optional<CommandSnippet> m_snippet;
     TermElidedLabel* m_title = nullptr;
     QLabel* m_group = nullptr;
-    QLabel* m_template = nullptr;
+    TermElidedLines* m_template = nullptr;
     QWidget* m_variableRow = nullptr;
     QHBoxLayout* m_variableLayout = nullptr;
     std::vector<QLabel*> m_variables;

@@ -75,6 +75,47 @@ void TermElidedLabel::elide() {
     QLabel::setText(fontMetrics().elidedText(source, Qt::ElideRight, available));
 }
 
+TermElidedLines::TermElidedLines(int maxLines, QWidget* parent)
+    : QLabel(parent)
+    , m_maxLines(maxLines) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void TermElidedLines::setFullText(const QString& text) {
+    if (text == m_fullText && !m_lines.isEmpty()) {
+        return;
+    }
+    m_fullText = text;
+    const QStringList all = text.left(4096).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    m_lines.clear();
+    for (int i = 0; i < all.size() && i < m_maxLines; ++i) {
+        m_lines << TermElidedLabel::singleLine(all[i].left(512));
+    }
+    m_more = all.size() > m_maxLines;
+    elide();
+}
+
+void TermElidedLines::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TermElidedLines::elide() {
+    const int available = std::max(contentsRect().width(), 0);
+    QStringList shown;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        QString line = m_lines[i];
+        if (m_more && i == m_lines.size() - 1) {
+            line += QStringLiteral(" …");
+        }
+        shown << fontMetrics().elidedText(line, Qt::ElideRight, available);
+    }
+    QLabel::setText(shown.join(QLatin1Char('\n')));
+}
+
 TermStatusDot::TermStatusDot(int diameter, QWidget* parent)
     : QWidget(parent) {
     setFixedSize(diameter, diameter);

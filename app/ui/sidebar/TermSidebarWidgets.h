@@ -36,6 +36,25 @@ private:
     QString m_singleLine;
 };
 
+// Up to `maxLines` lines of a text, each elided to the label's width; a cut-off rest is marked
+// with an ellipsis on the last line.
+class TermElidedLines : public QLabel {
+public:
+    explicit TermElidedLines(int maxLines, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_fullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    int m_maxLines;
+    QString m_fullText;
+    QStringList m_lines;
+    bool m_more = false;
+};
+
 // A filled circle of a fixed size.
 class TermStatusDot : public QWidget {
 public:
