@@ -3,6 +3,8 @@
 #include "app/ui/TermQtClipboard.h"
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
+#include "app/ui/theme/TermTheme.h"
+#include "kit/log/VornAppVersion.h"
 
 #include <QApplication>
 #include <memory>
@@ -12,6 +14,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Marowen"));
     QApplication::setApplicationName(QStringLiteral("VornTerm"));
     QApplication::setDesktopFileName(QStringLiteral("vornterm"));
+    vornterm::TermTheme::apply(app);
+    vornkit::VornAppVersion::registerBundleMetadata(VORNTERM_VERSION, VORNTERM_BUILD_NUMBER);
 
     using namespace vornterm;
     TermStudioDependencies dependencies;
