@@ -4,6 +4,7 @@
 #include "app/ui/TermMessageBanner.h"
 #include "app/ui/TermStudioControls.h"
 #include "app/ui/TermWorkspaceWidget.h"
+#include "app/ui/sheets/TermStudioOverlays.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,6 +75,7 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
 
     m_toast = new TermMessageBanner(central);
     setCentralWidget(central);
+    m_overlays = new TermStudioOverlays(m_model, central, this);
 
     addShortcuts();
     m_observer = m_model->addObserver([this](TermStudioViewModel::Field field) {
@@ -109,6 +111,8 @@ void TermStudioWindow::addShortcuts() {
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         [this] { m_model->requestToggleBroadcast(); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] { QApplication::quit(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+        [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
 }
 
 void TermStudioWindow::refreshToast() {

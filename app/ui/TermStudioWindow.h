@@ -12,6 +12,7 @@
 namespace vornterm {
 
 class TermMessageBanner;
+class TermStudioOverlays;
 class TermWorkspaceWidget;
 
 class TermStudioWindow : public QMainWindow {
@@ -28,6 +29,8 @@ public:
     TermWorkspaceWidget* workspace() const { return m_workspace; }
     TermMessageBanner* messageBanner() const { return m_toast; }
     QMessageBox* broadcastConfirmation() const { return m_confirm; }
+    // The quick-connect palette and the sheets.
+    TermStudioOverlays* overlays() const { return m_overlays; }
 
 private:
     void addShortcuts();
@@ -39,6 +42,7 @@ private:
     TermWorkspaceWidget* m_workspace = nullptr;
     TermMessageBanner* m_toast = nullptr;
     QPointer<QMessageBox> m_confirm;
+    TermStudioOverlays* m_overlays = nullptr;
 };
 
 } // namespace vornterm
