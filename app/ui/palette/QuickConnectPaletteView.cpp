@@ -5,6 +5,7 @@
 #include "app/ui/theme/TermTheme.h"
 #include "kit/text/VornText.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -301,6 +302,9 @@ void QuickConnectPaletteView::presentationChanged() {
         m_userMoved = false;
         refresh();
         setGeometry(parentWidget()->rect());
+        if (!isVisible() || !isAncestorOf(QApplication::focusWidget())) {
+            m_previousFocus = QApplication::focusWidget();
+        }
         raise();
         show();
         m_search->setFocus(Qt::OtherFocusReason);
@@ -312,8 +316,10 @@ void QuickConnectPaletteView::presentationChanged() {
         }
         m_fade->setStartValue(effect->opacity());
         m_fade->setEndValue(0.0);
-        // Keys go back to the studio at once, not after the fade.
-        if (parentWidget()) {
+        // Keys go back at once, not after the fade, to where they were before the palette.
+        if (m_previousFocus) {
+            m_previousFocus->setFocus(Qt::OtherFocusReason);
+        } else if (parentWidget()) {
             parentWidget()->setFocus(Qt::OtherFocusReason);
         }
         setAttribute(Qt::WA_TransparentForMouseEvents, true);

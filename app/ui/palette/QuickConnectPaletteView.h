@@ -5,6 +5,7 @@
 #include "app/studio/QuickConnectPaletteState.h"
 #include "app/studio/TermStudioViewModel.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -84,6 +85,7 @@ private:
     int m_highlighted = -1;
     bool m_userMoved = false;
     QPropertyAnimation* m_fade = nullptr;
+    QPointer<QWidget> m_previousFocus;
 };
 
 // One actionable row: symbol, title, subtitle, badge and, for hosts, the SFTP button.
