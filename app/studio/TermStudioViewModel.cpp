@@ -29,6 +29,7 @@ TermStudioViewModel::TermStudioViewModel(PrivateTag, TermStudioDependencies depe
                                                : &vornkit::VornSuiteTelemetryBus::shared())
     , m_homeDirectory(dependencies.homeDirectory ? *dependencies.homeDirectory
                                                  : SSHCommandBuilder::currentUserHomeDirectory())
+    , m_sshExecutablePath(std::move(dependencies.sshExecutablePath))
     , m_language(dependencies.language ? *dependencies.language
                                        : vornkit::VornLanguage::current()) {}
 
@@ -190,6 +191,9 @@ std::shared_ptr<TerminalPaneSession>
 TermStudioViewModel::makePane(std::string baseTitle, PTYLaunchSpec spec,
                               std::optional<SSHHostProfile> hostProfile,
                               std::optional<TermQuickSSHInfo> quickSSHInfo) {
+    if (m_sshExecutablePath && spec.executablePath == SSHCommandBuilder::sshExecutablePath) {
+        spec.executablePath = *m_sshExecutablePath;
+    }
     return TerminalPaneSession::create(m_uiPort, TermUUID::generate(), std::move(baseTitle),
                                        std::move(spec), std::move(hostProfile),
                                        std::move(quickSSHInfo), m_settings.scrollbackLines);

@@ -49,6 +49,9 @@ struct TermStudioDependencies {
     vornkit::VornSuiteTelemetryBus* telemetryBus = nullptr;
     std::optional<std::string> homeDirectory;
     std::optional<vornkit::VornLanguage> language;
+    // The ssh client SSH panes run; /usr/bin/ssh when unset. Lets end-to-end tests reach a
+    // private server through a client wrapper that carries its own configuration.
+    std::optional<std::string> sshExecutablePath;
 };
 
 // UI thread only. Create it through create(): construction loads the vault, follows the tunnel
@@ -241,6 +244,7 @@ private:
     vornkit::VornSuiteCommandBus* m_commandBus;
     vornkit::VornSuiteTelemetryBus* m_telemetryBus;
     std::string m_homeDirectory;
+    std::optional<std::string> m_sshExecutablePath;
 
     std::vector<SSHHostProfile> m_hosts;
     std::vector<SSHTunnelRule> m_tunnels;

@@ -6,6 +6,7 @@
 #include "app/ui/TermWorkspaceWidget.h"
 #include "app/ui/sidebar/TermSidebarView.h"
 #include "app/ui/theme/TermTheme.h"
+#include "app/ui/sheets/TermStudioOverlays.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +54,7 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
 
     m_toast = new TermMessageBanner(central);
     setCentralWidget(central);
+    m_overlays = new TermStudioOverlays(m_model, central, this);
 
     addShortcuts();
     m_observer = m_model->addObserver([this](TermStudioViewModel::Field field) {
@@ -190,6 +192,8 @@ void TermStudioWindow::addShortcuts() {
         [this] { m_model->setSidebarVisible(!m_model->isSidebarVisible()); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { m_workspace->selectAdjacentTab(-1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { m_workspace->selectAdjacentTab(1); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+        [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
 }
 
 void TermStudioWindow::refreshToast() {

@@ -17,6 +17,7 @@ namespace vornterm {
 
 class TermMessageBanner;
 class TermSidebarView;
+class TermStudioOverlays;
 class TermWorkspaceWidget;
 
 class TermStudioWindow : public QMainWindow {
@@ -43,6 +44,8 @@ public:
 
     // Sets every text of the window's own controls in the interface language.
     void retranslate();
+    // The quick-connect palette and the sheets.
+    TermStudioOverlays* overlays() const { return m_overlays; }
 
 private:
     void addShortcuts();
@@ -66,6 +69,7 @@ private:
     QToolButton* m_newShell = nullptr;
     QLabel* m_subtitle = nullptr;
     QPointer<QMessageBox> m_confirm;
+    TermStudioOverlays* m_overlays = nullptr;
 };
 
 } // namespace vornterm

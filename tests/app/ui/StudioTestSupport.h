@@ -57,6 +57,7 @@ protected:
         deps.telemetryBus = m_telemetryBus.get();
         deps.homeDirectory = (m_dir / "home").string();
         deps.language = vornkit::VornLanguage::en;
+        adjustDependencies(deps);
         m_model = TermStudioViewModel::create(std::move(deps));
     }
 
@@ -69,6 +70,9 @@ protected:
         }
         std::filesystem::remove_all(m_dir);
     }
+
+    // Lets a test change what the model talks to before it is created.
+    virtual void adjustDependencies(TermStudioDependencies&) {}
 
     bool allPanesRunning() {
         return pumpUntil(
