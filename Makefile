@@ -4,9 +4,11 @@
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+RELEASE_DIR ?= build-release
+PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test ctest fuzz bench format run
+.PHONY: deps configure build test ctest fuzz bench format run release install
 
 deps:
 	./scripts/install-deps.sh
@@ -25,7 +27,19 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) --target fuzz_all -j $(JOBS)
 	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-test: ctest fuzz
+# The Release build type of the program itself (tests and benchmarks are built by `build`).
+release: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVORNTERM_BUILD_TESTS=OFF -DVORNTERM_BUILD_BENCH=OFF
+	cmake --build $(RELEASE_DIR) --target vornterm -j $(JOBS)
+
+test: ctest release fuzz
+
+# Installs VornTerm into PREFIX (default ~/.local) and registers it as the vornterm:// handler.
+install: configure
+	cmake --build $(BUILD_DIR) --target vornterm -j $(JOBS)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	-update-desktop-database $(PREFIX)/share/applications
 
 bench: build
 	./scripts/run-bench.sh $(BUILD_DIR)

@@ -8,6 +8,13 @@ target_compile_options(vornterm_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wimplicit-fallthrough -Wno-missing-field-initializers
     $<$<BOOL:${VORNTERM_WERROR}>:-Werror>)
+# GCC 12 and 13 report `"literal" + std::string&&` inside libstdc++ as an overlapping memcpy
+# once -O3 inlines it (GCC bug 105651), so Release builds would fail on correct code. Other
+# build types keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
+    target_compile_options(vornterm_warnings INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 
 # vornterm_add_tests(<name> SOURCES ... LIBS ...)
 # Builds one test executable and registers each of its GoogleTest cases with CTest.

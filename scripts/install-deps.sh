@@ -18,6 +18,8 @@ packages=(
   openssh-server openssh-client socat iproute2 dbus python3-dbus
   libsecret-tools gnome-keyring
   xvfb xauth x11-apps imagemagick xdotool trayer
+  # packaging checks and `make install`
+  desktop-file-utils appstream file
 )
 
 missing=()

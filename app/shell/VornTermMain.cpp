@@ -1,0 +1,89 @@
+// VornTerm's program entry.
+#include "app/shell/VornTermMain.h"
+
+#include "app/shell/VornTermAppDelegate.h"
+#include "app/shell/VornTermInstanceLink.h"
+#include "app/shell/VornTermMenu.h"
+#include "app/shell/VornTermSignalBridge.h"
+#include "app/shell/VornTermSuiteServices.h"
+#include "app/ui/theme/TermTheme.h"
+#include "kit/qt/VornAppKitLauncher.h"
+
+#include <QApplication>
+
+namespace vornterm {
+
+int VornTermMain::main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Marowen"));
+    QApplication::setApplicationName(QStringLiteral("VornTerm"));
+    QApplication::setApplicationVersion(QString::fromStdString(VornTermBuildInfo::version()));
+    QApplication::setDesktopFileName(QStringLiteral("vornterm"));
+    TermTheme::apply(app);
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+
+    VornTermSuiteServices suiteServices;
+
+    // A running VornTerm takes the request; this process then has nothing more to do.
+    VornTermInstanceLink instanceLink;
+    if (instanceLink.start(arguments) == VornTermInstanceLink::Role::handedOff) {
+        return 0;
+    }
+
+    // exit(), not quit(): quit() first offers every window a close, which would ask questions.
+    VornTermSignalBridge signalBridge([](int) { QApplication::exit(0); });
+
+    const auto delegate = VornTermAppDelegate::create();
+    const std::weak_ptr<VornTermAppDelegate> weakDelegate = delegate;
+    instanceLink.onOpenURLs = [weakDelegate](const std::vector<std::string>& urls) {
+        if (const auto d = weakDelegate.lock()) {
+            d->openURLs(urls);
+        }
+    };
+    instanceLink.onReopen = [weakDelegate] {
+        if (const auto d = weakDelegate.lock()) {
+            d->applicationShouldHandleReopen(false);
+        }
+    };
+
+    const auto openStudio = [weakDelegate] {
+        if (const auto d = weakDelegate.lock()) {
+            d->openStudioWindow();
+        }
+    };
+    vornkit::VornAppMenuConfiguration menus;
+    menus.appName = "VornTerm";
+    menus.language = [weakModel = std::weak_ptr(delegate->model())] {
+        const auto model = weakModel.lock();
+        return model ? model->language() : vornkit::VornLanguage::current();
+    };
+    menus.onOpenSettings = [weakDelegate] {
+        if (const auto d = weakDelegate.lock()) {
+            d->openStudioWindow();
+            d->model()->setSettingsPresented(true);
+        }
+    };
+    menus.languageMenu = vornkit::VornMenuElement::languageSubmenu(
+        menus.language, [weakModel = std::weak_ptr(delegate->model())](vornkit::VornLanguage l) {
+            if (const auto model = weakModel.lock()) {
+                model->setLanguage(l);
+            }
+        });
+    menus.customMenus.push_back(makeVornTermMenu(delegate->model(), openStudio));
+    // Ctrl+Shift+W closes the focused pane, so closing the window takes Ctrl+Shift+Alt+W.
+    menus.closeWindowKeyEquivalent = "w";
+    menus.closeWindowModifiers =
+        vornkit::VornKeyModifier::command | vornkit::VornKeyModifier::shift;
+    menus.versionText =
+        VornTermBuildInfo::version() + " (" + VornTermBuildInfo::buildNumber() + ")";
+
+    std::vector<std::string> urls;
+    for (const QString& argument : arguments) {
+        urls.push_back(argument.toStdString());
+    }
+    return vornkit::qt::VornAppKitLauncher::run(delegate, std::move(menus), std::move(urls));
+}
+
+} // namespace vornterm
