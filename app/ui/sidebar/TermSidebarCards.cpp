@@ -304,8 +304,8 @@ TermTunnelCard::TermTunnelCard(std::shared_ptr<TermStudioViewModel> model, QWidg
     m_kind = badge("badge", this);
     first->addWidget(m_kind);
     column->addLayout(first);
-    m_spec = elided("secondary", TermTheme::monospaceFont(11), this);
-    column->addWidget(m_spec);
+    m_forwarding = elided("secondary", TermTheme::monospaceFont(11), this);
+    column->addWidget(m_forwarding);
     auto* third = new QHBoxLayout();
     m_via = elided("muted", TermTheme::font(11), this);
     third->addWidget(m_via, 1);
@@ -337,7 +337,7 @@ void TermTunnelCard::bind(const SSHTunnelRule& rule) {
     m_name->setFullText(qs(rule.name));
     m_name->setToolTip(qs(rule.name).left(512));
     m_kind->setText(kindBadge(rule.kind));
-    m_spec->setFullText(qs(rule.displaySpec()));
+    m_forwarding->setFullText(qs(rule.displaySpec()));
     m_via->setFullText(QStringLiteral("via ") + qs(tunnelHostName(rule, m.hosts(), m.language())));
     m_status->setText(statusLabel(m, status));
     TermTheme::setRole(m_status, statusRole(status));
