@@ -5,6 +5,7 @@
 #include "app/ui/theme/TermTheme.h"
 #include "kit/text/VornText.h"
 
+#include <QFrame>
 #include <QToolButton>
 
 namespace vornterm::TermStudioControls {
@@ -53,6 +54,18 @@ QToolButton* symbolButton(std::string_view symbol, const QString& fallbackText,
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QFrame* divider(QWidget* parent, bool vertical) {
+    auto* line = new QFrame(parent);
+    line->setProperty(TermTheme::kRoleProperty,
+                      vertical ? QStringLiteral("vdivider") : QStringLiteral("divider"));
+    if (vertical) {
+        line->setFixedWidth(1);
+    } else {
+        line->setFixedHeight(1);
+    }
+    return line;
 }
 
 QString text(const TermStudioViewModel& model, const char* english, const char* turkish) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <string_view>
 
+class QFrame;
 class QToolButton;
 class QWidget;
 
@@ -27,6 +28,9 @@ QString css(QColor color, double alpha = 1);
 // A flat button with the symbol's icon; the fallback text stands in where the theme lacks it.
 QToolButton* symbolButton(std::string_view symbol, const QString& fallbackText,
                           const QString& toolTip, QWidget* parent);
+
+// A one-pixel line in the subtle border colour between two areas.
+QFrame* divider(QWidget* parent, bool vertical = false);
 
 // English or Turkish by the model's interface language.
 QString text(const TermStudioViewModel& model, const char* english, const char* turkish);

@@ -38,14 +38,14 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
     column->setSpacing(0);
 
     column->addWidget(buildHeaderBar(central));
-    column->addWidget(makeDivider(central, false));
+    column->addWidget(controls::divider(central));
 
     // Below the header: the sidebar and its divider, then the workspace.
     auto* body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     m_sidebar = new TermSidebarView(m_model, central);
-    m_sidebarDivider = makeDivider(central, true);
+    m_sidebarDivider = controls::divider(central, true);
     body->addWidget(m_sidebar);
     body->addWidget(m_sidebarDivider);
     m_workspace = new TermWorkspaceWidget(m_model, central);
@@ -76,18 +76,6 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
     refreshSidebar();
     refreshHeaderState();
     retranslate();
-}
-
-QFrame* TermStudioWindow::makeDivider(QWidget* parent, bool vertical) {
-    auto* line = new QFrame(parent);
-    line->setProperty(TermTheme::kRoleProperty,
-                      vertical ? QStringLiteral("vdivider") : QStringLiteral("divider"));
-    if (vertical) {
-        line->setFixedWidth(1);
-    } else {
-        line->setFixedHeight(1);
-    }
-    return line;
 }
 
 QWidget* TermStudioWindow::buildHeaderBar(QWidget* parent) {

@@ -54,7 +54,6 @@ private:
     void refreshSidebar();
     void refreshHeaderState();
     QWidget* buildHeaderBar(QWidget* parent);
-    static QFrame* makeDivider(QWidget* parent, bool vertical);
 
     std::shared_ptr<TermStudioViewModel> m_model;
     TermObserverID m_observer = 0;

@@ -32,13 +32,6 @@ namespace {
 constexpr int kChipTitleMaxWidth = 180;
 constexpr int kChipScrollStep = 160;
 
-QFrame* makeDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setProperty(TermTheme::kRoleProperty, QStringLiteral("divider"));
-    line->setFixedHeight(1);
-    return line;
-}
-
 QLabel* symbolLabel(std::string_view symbol, const QString& fallback, QWidget* parent) {
     auto* label = new QLabel(parent);
     const QIcon icon = TermSymbolIcons::icon(symbol);
@@ -209,7 +202,7 @@ void TermWorkspaceWidget::buildTabStrip(QVBoxLayout* layout) {
     connect(m_sftpButton, &QToolButton::clicked, this,
             [this] { m_model->openFocusedPaneInVornFerrySFTP(); });
     layout->addWidget(strip);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(controls::divider(this));
 }
 
 void TermWorkspaceWidget::clearFocusedPane() {
@@ -371,7 +364,7 @@ void TermWorkspaceWidget::buildFindBar(QVBoxLayout* layout) {
     });
     connect(close, &QToolButton::clicked, this, [this] { m_model->toggleFindBar(); });
     layout->addWidget(m_findBar);
-    m_findDivider = makeDivider(this);
+    m_findDivider = controls::divider(this);
     layout->addWidget(m_findDivider);
 }
 

@@ -184,6 +184,11 @@ void TerminalPaneContainerWidget::refreshHeader() {
     m_badge->setVisible(isBroadcastTarget(*model, *m_pane));
     const TerminalSnapshot& snapshot = m_pane->snapshot();
     m_gridSize->setText(QStringLiteral("%1×%2").arg(snapshot.cols()).arg(snapshot.rows()));
+    // Texts follow the interface language, which may have changed since the last refresh.
+    m_reconnect->setText(controls::text(*model, "Reconnect", "Yeniden Bağlan"));
+    m_sftp->setToolTip(
+        controls::text(*model, "Open SFTP in VornFerry", "VornFerry içinde SFTP Aç"));
+    m_close->setToolTip(controls::text(*model, "Close Pane", "Bölmeyi Kapat"));
     m_reconnect->setVisible(!m_pane->state().isRunning());
     m_sftp->setVisible(m_pane->hostProfile().has_value());
     m_close->setVisible(m_isSplit);

@@ -90,6 +90,14 @@ int main(int argc, char** argv) {
     deps.language = vornkit::VornLanguage::en;
     auto model = TermStudioViewModel::create(std::move(deps));
 
+    // The same library change with no sidebar: the model's own share (vault write included).
+    std::vector<double> changeAlone;
+    for (int i = 0; i < 7; ++i) {
+        SSHHostProfile extra(TermUUID::generate(), "alone " + std::to_string(i), "alone.example",
+                             22, "", "", "", "", {}, false, 0, SSHHostColorTag::slate, "", false);
+        changeAlone.push_back(timeMs([&] { model->saveHost(extra, std::nullopt); }));
+    }
+
     std::unique_ptr<TermSidebarView> sidebar;
     const double buildMs = timeMs([&] {
         sidebar = std::make_unique<TermSidebarView>(model);
@@ -160,6 +168,8 @@ int main(int argc, char** argv) {
     std::printf("  save one host, repaint list     %8.3f ms  (%.2fx baseline; includes the vault "
                 "write)\n",
                 medianMs(change), medianMs(change) / base);
+    std::printf("  save one host, no sidebar       %8.3f ms  (the model alone)\n",
+                medianMs(changeAlone));
     std::printf("  re-index the hosts for filtering %7.3f ms  (%.2fx baseline)\n",
                 medianMs(reindex), medianMs(reindex) / base);
     std::printf("  first build and paint           %8.3f ms  (%.2fx baseline)\n", buildMs,

@@ -146,6 +146,32 @@ QWidget* fixedRow(QWidget* parent, QHBoxLayout*& layout) {
     return row;
 }
 
+// Calls the action with the entry bound when the button is pressed: the card may have been rebound
+// since it was built.
+template <class Entry, class Action>
+void onPress(QAbstractButton* button, QObject* context, const std::optional<Entry>& bound,
+             Action action) {
+    QObject::connect(button, &QAbstractButton::clicked, context, [&bound, action] {
+        if (const std::optional<Entry> entry = bound) {
+            action(*entry);
+        }
+    });
+}
+
+// The row every card ends with: its leading buttons, then edit and delete at the right.
+QHBoxLayout* actionRow(std::initializer_list<QWidget*> leading, QToolButton* edit,
+                       QToolButton* remove) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(4);
+    for (QWidget* widget : leading) {
+        row->addWidget(widget);
+    }
+    row->addStretch(1);
+    row->addWidget(edit);
+    row->addWidget(remove);
+    return row;
+}
+
 } // namespace
 
 QString sidebarText(const TermStudioViewModel& model, const char* english, const char* turkish) {
@@ -184,47 +210,25 @@ TermHostCard::TermHostCard(std::shared_ptr<TermStudioViewModel> model, QWidget* 
     m_badgeRow = fixedRow(this, m_badgeLayout);
     column->addWidget(m_badgeRow);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(4);
     m_connect = labelledButton("terminal.fill", this);
     m_split = iconButton("rectangle.split.2x1", QStringLiteral("◫"), this);
     m_sftp = iconButton("arrow.left.arrow.right.circle.fill", QStringLiteral("⇄"), this);
     m_edit = iconButton("pencil", QStringLiteral("✎"), this);
     m_delete = makeDeleteButton(this);
-    buttons->addWidget(m_connect);
-    buttons->addWidget(m_split);
-    buttons->addWidget(m_sftp);
-    buttons->addStretch(1);
-    buttons->addWidget(m_edit);
-    buttons->addWidget(m_delete);
-    column->addLayout(buttons);
+    column->addLayout(actionRow({m_connect, m_split, m_sftp}, m_edit, m_delete));
 
-    // Each action reads the bound host when pressed: the card may have been rebound since.
-    connect(m_connect, &QPushButton::clicked, this, [this] {
-        if (const auto host = m_host) {
-            m_model->connectHost(*host, std::nullopt);
-        }
+    TermStudioViewModel* m = m_model.get();
+    onPress(m_connect, this, m_host,
+            [m](const SSHHostProfile& host) { m->connectHost(host, std::nullopt); });
+    onPress(m_split, this, m_host, [m](const SSHHostProfile& host) {
+        m->connectHost(host, TerminalSplitMode::horizontal);
     });
-    connect(m_split, &QToolButton::clicked, this, [this] {
-        if (const auto host = m_host) {
-            m_model->connectHost(*host, TerminalSplitMode::horizontal);
-        }
+    onPress(m_sftp, this, m_host, [m](const SSHHostProfile& host) {
+        m->openSFTPURLInVornFerry(host.sftpURLString(), host.name);
     });
-    connect(m_sftp, &QToolButton::clicked, this, [this] {
-        if (const auto host = m_host) {
-            m_model->openSFTPURLInVornFerry(host->sftpURLString(), host->name);
-        }
-    });
-    connect(m_edit, &QToolButton::clicked, this, [this] {
-        if (const auto host = m_host) {
-            m_model->setHostEditorPresented(true, *host);
-        }
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        if (const auto host = m_host) {
-            m_model->deleteHost(*host);
-        }
-    });
+    onPress(m_edit, this, m_host,
+            [m](const SSHHostProfile& host) { m->setHostEditorPresented(true, host); });
+    onPress(m_delete, this, m_host, [m](const SSHHostProfile& host) { m->deleteHost(host); });
 }
 
 void TermHostCard::bind(const SSHHostProfile& host) {
@@ -258,6 +262,11 @@ void TermHostCard::bind(const SSHHostProfile& host) {
         }
         setBadgeText(label, badges[i].first);
         const QColor tone = badges[i].second ? TermTheme::color(Role::accent) : tagColor;
+        // A style sheet costs a restyle of the label: set it only when the tint changes.
+        if (label->property("tint").value<QColor>() == tone) {
+            continue;
+        }
+        label->setProperty("tint", tone);
         label->setStyleSheet(
             QStringLiteral("color: %1; background: %2; border: 1px solid %3;")
                 .arg(TermTheme::css(tone), TermTheme::css(tone, 0.16), TermTheme::css(tone, 0.5)));
@@ -295,8 +304,8 @@ TermTunnelCard::TermTunnelCard(std::shared_ptr<TermStudioViewModel> model, QWidg
     m_kind = badge("badge", this);
     first->addWidget(m_kind);
     column->addLayout(first);
-    m_spec = elided("secondary", TermTheme::monospaceFont(11), this);
-    column->addWidget(m_spec);
+    m_forwarding = elided("secondary", TermTheme::monospaceFont(11), this);
+    column->addWidget(m_forwarding);
     auto* third = new QHBoxLayout();
     m_via = elided("muted", TermTheme::font(11), this);
     third->addWidget(m_via, 1);
@@ -307,32 +316,16 @@ TermTunnelCard::TermTunnelCard(std::shared_ptr<TermStudioViewModel> model, QWidg
     m_error = elided("danger", TermTheme::font(11), this);
     column->addWidget(m_error);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(4);
     m_toggle = labelledButton("play.fill", this);
     m_edit = iconButton("pencil", QStringLiteral("✎"), this);
     m_delete = makeDeleteButton(this);
-    buttons->addWidget(m_toggle);
-    buttons->addStretch(1);
-    buttons->addWidget(m_edit);
-    buttons->addWidget(m_delete);
-    column->addLayout(buttons);
+    column->addLayout(actionRow({m_toggle}, m_edit, m_delete));
 
-    connect(m_toggle, &QPushButton::clicked, this, [this] {
-        if (const auto rule = m_rule) {
-            m_model->toggleTunnel(*rule);
-        }
-    });
-    connect(m_edit, &QToolButton::clicked, this, [this] {
-        if (const auto rule = m_rule) {
-            m_model->setTunnelEditorPresented(true, *rule);
-        }
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        if (const auto rule = m_rule) {
-            m_model->deleteTunnel(*rule);
-        }
-    });
+    TermStudioViewModel* m = m_model.get();
+    onPress(m_toggle, this, m_rule, [m](const SSHTunnelRule& rule) { m->toggleTunnel(rule); });
+    onPress(m_edit, this, m_rule,
+            [m](const SSHTunnelRule& rule) { m->setTunnelEditorPresented(true, rule); });
+    onPress(m_delete, this, m_rule, [m](const SSHTunnelRule& rule) { m->deleteTunnel(rule); });
 }
 
 void TermTunnelCard::bind(const SSHTunnelRule& rule) {
@@ -344,7 +337,7 @@ void TermTunnelCard::bind(const SSHTunnelRule& rule) {
     m_name->setFullText(qs(rule.name));
     m_name->setToolTip(qs(rule.name).left(512));
     m_kind->setText(kindBadge(rule.kind));
-    m_spec->setFullText(qs(rule.displaySpec()));
+    m_forwarding->setFullText(qs(rule.displaySpec()));
     m_via->setFullText(QStringLiteral("via ") + qs(tunnelHostName(rule, m.hosts(), m.language())));
     m_status->setText(statusLabel(m, status));
     TermTheme::setRole(m_status, statusRole(status));
@@ -390,32 +383,18 @@ TermSnippetCard::TermSnippetCard(std::shared_ptr<TermStudioViewModel> model, QWi
     m_variableRow = fixedRow(this, m_variableLayout);
     column->addWidget(m_variableRow);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(4);
     m_run = labelledButton("play.fill", this);
     m_edit = iconButton("pencil", QStringLiteral("✎"), this);
     m_delete = makeDeleteButton(this);
-    buttons->addWidget(m_run);
-    buttons->addStretch(1);
-    buttons->addWidget(m_edit);
-    buttons->addWidget(m_delete);
-    column->addLayout(buttons);
+    column->addLayout(actionRow({m_run}, m_edit, m_delete));
 
-    connect(m_run, &QPushButton::clicked, this, [this] {
-        if (const auto snippet = m_snippet) {
-            m_model->triggerSnippet(*snippet);
-        }
-    });
-    connect(m_edit, &QToolButton::clicked, this, [this] {
-        if (const auto snippet = m_snippet) {
-            m_model->setSnippetEditorPresented(true, *snippet);
-        }
-    });
-    connect(m_delete, &QToolButton::clicked, this, [this] {
-        if (const auto snippet = m_snippet) {
-            m_model->deleteSnippet(*snippet);
-        }
-    });
+    TermStudioViewModel* m = m_model.get();
+    onPress(m_run, this, m_snippet,
+            [m](const CommandSnippet& snippet) { m->triggerSnippet(snippet); });
+    onPress(m_edit, this, m_snippet,
+            [m](const CommandSnippet& snippet) { m->setSnippetEditorPresented(true, snippet); });
+    onPress(m_delete, this, m_snippet,
+            [m](const CommandSnippet& snippet) { m->deleteSnippet(snippet); });
 }
 
 void TermSnippetCard::bind(const CommandSnippet& snippet) {

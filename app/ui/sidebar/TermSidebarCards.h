@@ -71,7 +71,7 @@ private:
     TermStatusDot* m_dot = nullptr;
     TermElidedLabel* m_name = nullptr;
     QLabel* m_kind = nullptr;
-    TermElidedLabel* m_spec = nullptr;
+    TermElidedLabel* m_forwarding = nullptr;
     TermElidedLabel* m_via = nullptr;
     QLabel* m_status = nullptr;
     TermElidedLabel* m_error = nullptr;

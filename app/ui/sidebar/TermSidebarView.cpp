@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kGroupPickerWidth = 105;
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setProperty(TermTheme::kRoleProperty, QStringLiteral("divider"));
-    line->setFixedHeight(1);
-    return line;
-}
-
 QWidget* page(QWidget* parent, QVBoxLayout*& column) {
     auto* widget = new QWidget(parent);
     column = new QVBoxLayout(widget);
@@ -70,7 +63,7 @@ TermSidebarView::TermSidebarView(std::shared_ptr<TermStudioViewModel> model, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildSectionBar());
-    column->addWidget(divider(this));
+    column->addWidget(TermStudioControls::divider(this));
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildHostsPage());
     m_pages->addWidget(buildTunnelsPage());
@@ -191,7 +184,7 @@ QWidget* TermSidebarView::buildHostsPage() {
     connect(m_import, &QToolButton::clicked, this, [this] { m_model->importSSHConfigFromDisk(); });
     connect(m_export, &QToolButton::clicked, this,
             [this] { m_model->copyExportedSSHConfigToClipboard(); });
-    column->addWidget(divider(widget));
+    column->addWidget(TermStudioControls::divider(widget));
 
     m_hostStack = new QStackedWidget(widget);
     m_hostList = new TermVirtualCardList(
@@ -229,7 +222,7 @@ QWidget* TermSidebarView::buildTunnelsPage() {
             [this] { m_model->setTunnelEditorPresented(true, std::nullopt); });
     connect(m_stopAll, &QToolButton::clicked, this,
             [this] { m_model->tunnelSupervisor().stopAll(); });
-    column->addWidget(divider(widget));
+    column->addWidget(TermStudioControls::divider(widget));
 
     m_tunnelStack = new QStackedWidget(widget);
     m_tunnelList = new TermVirtualCardList(
@@ -266,7 +259,7 @@ QWidget* TermSidebarView::buildSnippetsPage() {
     connect(m_groupPicker, &QComboBox::activated, this, [this](int index) {
         m_search.setSelectedSnippetGroup(m_groupPicker->itemData(index).toString().toStdString());
     });
-    column->addWidget(divider(widget));
+    column->addWidget(TermStudioControls::divider(widget));
     m_snippetList = new TermVirtualCardList(
         [this](QWidget* parent) -> QWidget* { return new TermSnippetCard(m_model, parent); },
         [this](QWidget* card, std::size_t row) {

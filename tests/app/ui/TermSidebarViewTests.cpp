@@ -3,6 +3,7 @@
 // the log, and a real tunnel drives the badge and "Stop All".
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/TermWorkspaceWidget.h"
+#include "app/ui/TerminalPaneContainerWidget.h"
 #include "app/ui/sidebar/TermLogViewer.h"
 #include "app/ui/sidebar/TermSidebarCards.h"
 #include "app/ui/sidebar/TermSidebarView.h"
@@ -275,6 +276,10 @@ TEST_F(SidebarTest, SwitchingToTurkishRetitlesEverythingInPlace) {
         {window.workspace()->clearButton()->toolTip(), "Terminali Temizle (Ctrl+Shift+K)"},
         {window.workspace()->findField()->placeholderText(), "Geçmiş ve ekranda ara..."},
     };
+    window.workspace()->refreshNow();
+    ASSERT_FALSE(window.workspace()->paneContainers().empty());
+    EXPECT_EQ(window.workspace()->paneContainers()[0]->reconnectButton()->text(),
+              QStringLiteral("Yeniden Bağlan"));
     for (const Expect& e : expectations) {
         EXPECT_EQ(e.actual, QString::fromUtf8(e.turkish));
     }
