@@ -4,6 +4,7 @@
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/theme/TermTheme.h"
+#include "kit/log/VornAppVersion.h"
 
 #include <QApplication>
 #include <memory>
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("VornTerm"));
     QApplication::setDesktopFileName(QStringLiteral("vornterm"));
     vornterm::TermTheme::apply(app);
+    vornkit::VornAppVersion::registerBundleMetadata(VORNTERM_VERSION, VORNTERM_BUILD_NUMBER);
 
     using namespace vornterm;
     TermStudioDependencies dependencies;

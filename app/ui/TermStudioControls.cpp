@@ -3,6 +3,7 @@
 
 #include "app/ui/TermSymbolIcons.h"
 #include "app/ui/theme/TermTheme.h"
+#include "kit/text/VornText.h"
 
 #include <QToolButton>
 
@@ -55,8 +56,8 @@ QToolButton* symbolButton(std::string_view symbol, const QString& fallbackText,
 }
 
 QString text(const TermStudioViewModel& model, const char* english, const char* turkish) {
-    return QString::fromUtf8(model.language().value() == vornkit::VornLanguage::tr ? turkish
-                                                                                   : english);
+    return QString::fromStdString(
+        vornkit::vornText(english, turkish, std::nullopt, model.language()));
 }
 
 } // namespace vornterm::TermStudioControls

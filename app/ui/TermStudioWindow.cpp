@@ -5,9 +5,12 @@
 #include "app/ui/TermStudioControls.h"
 #include "app/ui/TermWorkspaceWidget.h"
 #include "app/ui/sheets/TermStudioOverlays.h"
+#include "app/ui/sidebar/TermSidebarView.h"
+#include "app/ui/theme/TermTheme.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,44 +37,20 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header bar.
-    auto* header = new QWidget(central);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto* titles = new QVBoxLayout();
-    titles->setSpacing(0);
-    auto* name = new QLabel(QStringLiteral("VornTerm"), header);
-    QFont nameFont = name->font();
-    nameFont.setBold(true);
-    nameFont.setPixelSize(15);
-    name->setFont(nameFont);
-    auto* subtitle = new QLabel(
-        QStringLiteral("SSH Vault · Port Tunnels · Broadcast Snippets · Native PTY"), header);
-    QFont subtitleFont = subtitle->font();
-    subtitleFont.setPixelSize(10);
-    subtitle->setFont(subtitleFont);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(controls::css(controls::muted())));
-    titles->addWidget(name);
-    titles->addWidget(subtitle);
-    row->addLayout(titles);
-    row->addStretch(1);
-    const TermStudioViewModel& m = *m_model;
-    auto* broadcast =
-        controls::symbolButton("dot.radiowaves.left.and.right", QStringLiteral("•"),
-                               controls::text(m, "Toggle Broadcast Input (Ctrl+Shift+B)",
-                                              "Toplu Yayın Girişini Aç/Kapat (Ctrl+Shift+B)"),
-                               header);
-    auto* newShell = controls::symbolButton(
-        "terminal.fill", controls::text(m, "New Shell", "Yeni Kabuk"), {}, header);
-    newShell->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(broadcast, &QToolButton::clicked, this, [this] { m_model->requestToggleBroadcast(); });
-    connect(newShell, &QToolButton::clicked, this, [this] { m_model->openLocalShellTab(); });
-    row->addWidget(broadcast);
-    row->addWidget(newShell);
-    column->addWidget(header);
+    column->addWidget(buildHeaderBar(central));
+    column->addWidget(makeDivider(central, false));
 
+    // Below the header: the sidebar and its divider, then the workspace.
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_sidebar = new TermSidebarView(m_model, central);
+    m_sidebarDivider = makeDivider(central, true);
+    body->addWidget(m_sidebar);
+    body->addWidget(m_sidebarDivider);
     m_workspace = new TermWorkspaceWidget(m_model, central);
-    column->addWidget(m_workspace, 1);
+    body->addWidget(m_workspace, 1);
+    column->addLayout(body, 1);
 
     m_toast = new TermMessageBanner(central);
     setCentralWidget(central);
@@ -84,10 +63,108 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
             refreshToast();
         } else if (field == Field::isBroadcastConfirmPresented) {
             refreshConfirmation();
+        } else if (field == Field::isSidebarVisible) {
+            refreshSidebar();
+        } else if (field == Field::isQuickConnectPresented || field == Field::isBroadcastEnabled) {
+            refreshHeaderState();
+        } else if (field == Field::language) {
+            retranslate();
         }
     });
     refreshToast();
     refreshConfirmation();
+    refreshSidebar();
+    refreshHeaderState();
+    retranslate();
+}
+
+QFrame* TermStudioWindow::makeDivider(QWidget* parent, bool vertical) {
+    auto* line = new QFrame(parent);
+    line->setProperty(TermTheme::kRoleProperty,
+                      vertical ? QStringLiteral("vdivider") : QStringLiteral("divider"));
+    if (vertical) {
+        line->setFixedWidth(1);
+    } else {
+        line->setFixedHeight(1);
+    }
+    return line;
+}
+
+QWidget* TermStudioWindow::buildHeaderBar(QWidget* parent) {
+    auto* header = new QFrame(parent);
+    header->setProperty(TermTheme::kRoleProperty, QStringLiteral("header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(10, 6, 12, 6);
+    row->setSpacing(6);
+    m_sidebarToggle = controls::symbolButton("sidebar.leading", QStringLiteral("☰"), {}, header);
+    m_sidebarToggle->setCheckable(true);
+    row->addWidget(m_sidebarToggle);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(0);
+    auto* name = new QLabel(QStringLiteral("VornTerm"), header);
+    name->setFont(TermTheme::font(15, QFont::Bold));
+    name->setProperty(TermTheme::kRoleProperty, QStringLiteral("title"));
+    m_subtitle = new QLabel(
+        QStringLiteral("SSH Vault · Port Tunnels · Broadcast Snippets · Native PTY"), header);
+    m_subtitle->setFont(TermTheme::font(10));
+    m_subtitle->setProperty(TermTheme::kRoleProperty, QStringLiteral("subtitle"));
+    titles->addWidget(name);
+    titles->addWidget(m_subtitle);
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    m_quickConnect =
+        controls::symbolButton("bolt.horizontal.circle.fill", QStringLiteral("⚡"), {}, header);
+    m_quickConnect->setCheckable(true);
+    m_quickConnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_broadcastButton =
+        controls::symbolButton("dot.radiowaves.left.and.right", QStringLiteral("•"), {}, header);
+    m_broadcastButton->setCheckable(true);
+    m_settingsButton =
+        controls::symbolButton("slider.horizontal.3", QStringLiteral("⚙"), {}, header);
+    m_newShell = controls::symbolButton("terminal.fill", QStringLiteral(">_"), {}, header);
+    m_newShell->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_newShell->setProperty(TermTheme::kRoleProperty, QStringLiteral("primary"));
+    for (QToolButton* button : {m_quickConnect, m_broadcastButton, m_settingsButton, m_newShell}) {
+        row->addWidget(button);
+    }
+    connect(m_sidebarToggle, &QToolButton::clicked, this,
+            [this] { m_model->setSidebarVisible(!m_model->isSidebarVisible()); });
+    connect(m_quickConnect, &QToolButton::clicked, this,
+            [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
+    connect(m_broadcastButton, &QToolButton::clicked, this,
+            [this] { m_model->requestToggleBroadcast(); });
+    connect(m_settingsButton, &QToolButton::clicked, this,
+            [this] { m_model->setSettingsPresented(true); });
+    connect(m_newShell, &QToolButton::clicked, this, [this] { m_model->openLocalShellTab(); });
+    return header;
+}
+
+void TermStudioWindow::retranslate() {
+    const TermStudioViewModel& m = *m_model;
+    m_sidebarToggle->setToolTip(controls::text(m, "Toggle Sidebar (Ctrl+Shift+S)",
+                                               "Kenar Çubuğunu Aç/Kapat (Ctrl+Shift+S)"));
+    m_quickConnect->setText(controls::text(m, "Quick Connect", "Hızlı Bağlan"));
+    m_quickConnect->setToolTip(
+        controls::text(m, "Quick Connect (Ctrl+Shift+P)", "Hızlı Bağlan (Ctrl+Shift+P)"));
+    m_broadcastButton->setToolTip(controls::text(m, "Toggle Broadcast Input (Ctrl+Shift+B)",
+                                                 "Toplu Yayın Girişini Aç/Kapat (Ctrl+Shift+B)"));
+    m_settingsButton->setToolTip(controls::text(m, "Terminal Settings", "Terminal Ayarları"));
+    m_newShell->setText(controls::text(m, "New Shell", "Yeni Kabuk"));
+    m_newShell->setToolTip(controls::text(m, "New Local Shell Tab (Ctrl+Shift+T)",
+                                          "Yeni Yerel Kabuk Sekmesi (Ctrl+Shift+T)"));
+}
+
+void TermStudioWindow::refreshSidebar() {
+    const bool visible = m_model->isSidebarVisible();
+    m_sidebar->setVisible(visible);
+    m_sidebarDivider->setVisible(visible);
+    m_sidebarToggle->setChecked(visible);
+}
+
+void TermStudioWindow::refreshHeaderState() {
+    m_quickConnect->setChecked(m_model->isQuickConnectPresented());
+    m_broadcastButton->setChecked(m_model->isBroadcastEnabled());
 }
 
 TermStudioWindow::~TermStudioWindow() {
@@ -113,6 +190,10 @@ void TermStudioWindow::addShortcuts() {
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] { QApplication::quit(); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
         [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        [this] { m_model->setSidebarVisible(!m_model->isSidebarVisible()); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { m_workspace->selectAdjacentTab(-1); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { m_workspace->selectAdjacentTab(1); });
 }
 
 void TermStudioWindow::refreshToast() {

@@ -7,12 +7,17 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+
+class QFrame;
+class QLabel;
+class QToolButton;
 #include <memory>
 
 namespace vornterm {
 
 class TermMessageBanner;
 class TermStudioOverlays;
+class TermSidebarView;
 class TermWorkspaceWidget;
 
 class TermStudioWindow : public QMainWindow {
@@ -31,16 +36,38 @@ public:
     QMessageBox* broadcastConfirmation() const { return m_confirm; }
     // The quick-connect palette and the sheets.
     TermStudioOverlays* overlays() const { return m_overlays; }
+    TermSidebarView* sidebar() const { return m_sidebar; }
+    QToolButton* sidebarToggleButton() const { return m_sidebarToggle; }
+    QToolButton* quickConnectButton() const { return m_quickConnect; }
+    QToolButton* broadcastButton() const { return m_broadcastButton; }
+    QToolButton* settingsButton() const { return m_settingsButton; }
+    QToolButton* newShellButton() const { return m_newShell; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+
+    // Sets every text of the window's own controls in the interface language.
+    void retranslate();
 
 private:
     void addShortcuts();
     void refreshToast();
     void refreshConfirmation();
+    void refreshSidebar();
+    void refreshHeaderState();
+    QWidget* buildHeaderBar(QWidget* parent);
+    static QFrame* makeDivider(QWidget* parent, bool vertical);
 
     std::shared_ptr<TermStudioViewModel> m_model;
     TermObserverID m_observer = 0;
     TermWorkspaceWidget* m_workspace = nullptr;
     TermMessageBanner* m_toast = nullptr;
+    TermSidebarView* m_sidebar = nullptr;
+    QFrame* m_sidebarDivider = nullptr;
+    QToolButton* m_sidebarToggle = nullptr;
+    QToolButton* m_quickConnect = nullptr;
+    QToolButton* m_broadcastButton = nullptr;
+    QToolButton* m_settingsButton = nullptr;
+    QToolButton* m_newShell = nullptr;
+    QLabel* m_subtitle = nullptr;
     QPointer<QMessageBox> m_confirm;
     TermStudioOverlays* m_overlays = nullptr;
 };

@@ -1,6 +1,8 @@
 // The symbol-to-icon map; the bundled SVGs live under :/vornterm/symbols/<symbol>.svg.
 #include "app/ui/TermSymbolIcons.h"
 
+#include "app/ui/theme/TermTheme.h"
+
 #include <QFile>
 #include <QString>
 #include <array>
@@ -15,7 +17,7 @@ namespace vornterm::TermSymbolIcons {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kThemeNames = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 34> kThemeNames = {{
     {"sidebar.leading", "sidebar-show"},
     {"bolt.horizontal.circle.fill", "network-connect"},
     {"dot.radiowaves.left.and.right", "network-wireless"},
@@ -35,6 +37,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kThemeNa
     {"arrow.clockwise", "view-refresh"},
     {"exclamationmark.triangle.fill", "dialog-warning"},
     {"checkmark.circle.fill", "dialog-information"},
+    {"point.3.connected.trianglepath.dotted", "network-workgroup"},
+    {"text.badge.star", "text-x-script"},
+    {"doc.text.magnifyingglass", "document-preview"},
+    {"key.fill", "dialog-password"},
+    {"pencil", "document-edit"},
+    {"trash", "edit-delete"},
+    {"square.and.arrow.down", "document-import"},
+    {"square.and.arrow.up", "document-export"},
+    {"arrow.down.doc", "document-import"},
+    {"play.fill", "media-playback-start"},
+    {"stop.fill", "media-playback-stop"},
+    {"stop.circle.fill", "process-stop"},
+    {"xmark.circle.fill", "edit-clear"},
+    {"chevron.left", "go-previous"},
+    {"chevron.right", "go-next"},
 }};
 
 QString toQString(std::string_view text) {
@@ -74,7 +91,11 @@ QIcon bundledIcon(std::string_view symbolName) {
     }
     QIcon icon(path);
     // Without the SVG icon engine the file loads as nothing at all.
-    return icon.availableSizes().isEmpty() && icon.pixmap(16).isNull() ? QIcon() : icon;
+    if (icon.availableSizes().isEmpty() && icon.pixmap(16).isNull()) {
+        return {};
+    }
+    // Drawn for dark surfaces; the design layer turns them for a light scheme.
+    return TermTheme::adaptIcon(icon);
 }
 
 QIcon icon(std::string_view symbolName) {

@@ -4,6 +4,7 @@
 #include "app/ui/TermStudioControls.h"
 #include "app/ui/TermSymbolIcons.h"
 #include "app/ui/TerminalPaneContainerWidget.h"
+#include "app/ui/theme/TermTheme.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -14,10 +15,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <functional>
 
 namespace vornterm {
@@ -27,6 +30,14 @@ namespace controls = TermStudioControls;
 namespace {
 
 constexpr int kChipTitleMaxWidth = 180;
+constexpr int kChipScrollStep = 160;
+
+QFrame* makeDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setProperty(TermTheme::kRoleProperty, QStringLiteral("divider"));
+    line->setFixedHeight(1);
+    return line;
+}
 
 QLabel* symbolLabel(std::string_view symbol, const QString& fallback, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -122,9 +133,14 @@ TermWorkspaceWidget::TermWorkspaceWidget(std::shared_ptr<TermStudioViewModel> mo
 
     m_modelObserver = m_model->addObserver([this](TermStudioViewModel::Field field) {
         using Field = TermStudioViewModel::Field;
+        if (field == Field::language) {
+            retranslate();
+            return;
+        }
         scheduleRefresh(field == Field::tabs || field == Field::activeTabID);
     });
     m_structureDirty = true;
+    retranslate();
     refreshNow();
 }
 
@@ -137,61 +153,148 @@ void TermWorkspaceWidget::buildTabStrip(QVBoxLayout* layout) {
     auto* strip = new QWidget(this);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(6);
+    row->setSpacing(4);
 
-    auto* scroll = new QScrollArea(strip);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(36);
-    m_chipRow = new QWidget(scroll);
+    // The chips scroll sideways under two arrows of our own; no scroll bar covers them.
+    m_scrollLeft = controls::symbolButton("chevron.left", QStringLiteral("‹"), {}, strip);
+    m_scrollRight = controls::symbolButton("chevron.right", QStringLiteral("›"), {}, strip);
+    m_chipScroll = new QScrollArea(strip);
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setFixedHeight(36);
+    m_chipRow = new QWidget(m_chipScroll);
     m_chipLayout = new QHBoxLayout(m_chipRow);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(6);
     m_chipLayout->addStretch(1);
-    scroll->setWidget(m_chipRow);
-    row->addWidget(scroll, 1);
+    m_chipScroll->setWidget(m_chipRow);
+    m_chipScroll->installEventFilter(this);
+    m_chipScroll->viewport()->installEventFilter(this);
+    m_chipRow->installEventFilter(this);
+    row->addWidget(m_scrollLeft);
+    row->addWidget(m_chipScroll, 1);
+    row->addWidget(m_scrollRight);
+    QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+    connect(m_scrollLeft, &QToolButton::clicked, this,
+            [bar] { bar->setValue(bar->value() - kChipScrollStep); });
+    connect(m_scrollRight, &QToolButton::clicked, this,
+            [bar] { bar->setValue(bar->value() + kChipScrollStep); });
+    connect(bar, &QScrollBar::valueChanged, this, [this] { refreshScrollArrows(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { refreshScrollArrows(); });
 
-    const TermStudioViewModel& m = *m_model;
-    auto* newTab = controls::symbolButton("plus", QStringLiteral("+"),
-                                          controls::text(m, "New Local Shell Tab (Ctrl+Shift+T)",
-                                                         "Yeni Yerel Kabuk Sekmesi (Ctrl+Shift+T)"),
-                                          strip);
-    auto* splitRight = controls::symbolButton(
-        "rectangle.split.2x1", QStringLiteral("◫"),
-        controls::text(m, "Split Right (Ctrl+Shift+D)", "Sağa Böl (Ctrl+Shift+D)"), strip);
-    auto* splitDown = controls::symbolButton(
-        "rectangle.split.1x2", QStringLiteral("⊟"),
-        controls::text(m, "Split Down (Ctrl+Shift+Alt+D)", "Aşağı Böl (Ctrl+Shift+Alt+D)"), strip);
-    auto* find = controls::symbolButton(
-        "magnifyingglass", QStringLiteral("⌕"),
-        controls::text(m, "Find in Terminal (Ctrl+Shift+F)", "Terminalde Bul (Ctrl+Shift+F)"),
-        strip);
-    auto* clear = controls::symbolButton(
-        "eraser.line.dashed", QStringLiteral("⌫"),
-        controls::text(m, "Clear Terminal (Ctrl+Shift+K)", "Terminali Temizle (Ctrl+Shift+K)"),
-        strip);
-    m_sftpButton = controls::symbolButton(
-        "arrow.left.arrow.right.circle.fill", QStringLiteral("SFTP"),
-        controls::text(m, "Open SFTP in VornFerry", "VornFerry içinde SFTP Aç"), strip);
-    for (QToolButton* button : {newTab, splitRight, splitDown, find, clear, m_sftpButton}) {
+    m_newTab = controls::symbolButton("plus", QStringLiteral("+"), {}, strip);
+    m_splitRight = controls::symbolButton("rectangle.split.2x1", QStringLiteral("◫"), {}, strip);
+    m_splitDown = controls::symbolButton("rectangle.split.1x2", QStringLiteral("⊟"), {}, strip);
+    m_findButton = controls::symbolButton("magnifyingglass", QStringLiteral("⌕"), {}, strip);
+    m_clearButton = controls::symbolButton("eraser.line.dashed", QStringLiteral("⌫"), {}, strip);
+    m_sftpButton = controls::symbolButton("arrow.left.arrow.right.circle.fill",
+                                          QStringLiteral("SFTP"), {}, strip);
+    auto* separator = new QFrame(strip);
+    separator->setProperty(TermTheme::kRoleProperty, QStringLiteral("vdivider"));
+    separator->setFixedSize(1, 20);
+    row->addWidget(separator);
+    for (QToolButton* button :
+         {m_newTab, m_splitRight, m_splitDown, m_findButton, m_clearButton, m_sftpButton}) {
         row->addWidget(button);
     }
-    connect(newTab, &QToolButton::clicked, this, [this] { m_model->openLocalShellTab(); });
-    connect(splitRight, &QToolButton::clicked, this,
+    connect(m_newTab, &QToolButton::clicked, this, [this] { m_model->openLocalShellTab(); });
+    connect(m_splitRight, &QToolButton::clicked, this,
             [this] { m_model->splitActiveTab(TerminalSplitMode::horizontal); });
-    connect(splitDown, &QToolButton::clicked, this,
+    connect(m_splitDown, &QToolButton::clicked, this,
             [this] { m_model->splitActiveTab(TerminalSplitMode::vertical); });
-    connect(find, &QToolButton::clicked, this, [this] { m_model->toggleFindBar(); });
-    connect(clear, &QToolButton::clicked, this, [this] {
-        if (auto pane = m_model->focusedPane()) {
-            pane->controller().clearScreen();
-        }
-    });
+    connect(m_findButton, &QToolButton::clicked, this, [this] { m_model->toggleFindBar(); });
+    connect(m_clearButton, &QToolButton::clicked, this, [this] { clearFocusedPane(); });
     connect(m_sftpButton, &QToolButton::clicked, this,
             [this] { m_model->openFocusedPaneInVornFerrySFTP(); });
     layout->addWidget(strip);
+    layout->addWidget(makeDivider(this));
+}
+
+void TermWorkspaceWidget::clearFocusedPane() {
+    // As the menu's clear does: the screen, then the pane's hits (the active index goes to 0).
+    if (auto pane = m_model->focusedPane()) {
+        pane->controller().clearScreen();
+        pane->updateSearch("");
+    }
+}
+
+void TermWorkspaceWidget::selectAdjacentTab(int delta) {
+    const auto& tabs = m_model->tabs();
+    const auto index = m_model->activeTabIndex();
+    if (tabs.empty() || !index) {
+        return;
+    }
+    const auto count = std::ptrdiff_t(tabs.size());
+    const auto next = ((std::ptrdiff_t(*index) + delta) % count + count) % count;
+    m_model->selectTab(tabs[std::size_t(next)].id);
+}
+
+void TermWorkspaceWidget::retranslate() {
+    const TermStudioViewModel& m = *m_model;
+    m_newTab->setToolTip(controls::text(m, "New Local Shell Tab (Ctrl+Shift+T)",
+                                        "Yeni Yerel Kabuk Sekmesi (Ctrl+Shift+T)"));
+    m_splitRight->setToolTip(
+        controls::text(m, "Split Right (Ctrl+Shift+D)", "Sağa Böl (Ctrl+Shift+D)"));
+    m_splitDown->setToolTip(
+        controls::text(m, "Split Down (Ctrl+Shift+Alt+D)", "Aşağı Böl (Ctrl+Shift+Alt+D)"));
+    m_findButton->setToolTip(
+        controls::text(m, "Find in Terminal (Ctrl+Shift+F)", "Terminalde Bul (Ctrl+Shift+F)"));
+    m_clearButton->setToolTip(
+        controls::text(m, "Clear Terminal (Ctrl+Shift+K)", "Terminali Temizle (Ctrl+Shift+K)"));
+    m_sftpButton->setToolTip(
+        controls::text(m, "Open SFTP in VornFerry", "VornFerry içinde SFTP Aç"));
+    m_scrollLeft->setToolTip(
+        controls::text(m, "Previous Tab (Ctrl+Page Up)", "Önceki Sekme (Ctrl+Page Up)"));
+    m_scrollRight->setToolTip(
+        controls::text(m, "Next Tab (Ctrl+Page Down)", "Sonraki Sekme (Ctrl+Page Down)"));
+    m_findField->setPlaceholderText(
+        controls::text(m, "Search scrollback & screen...", "Geçmiş ve ekranda ara..."));
+    m_disableBroadcast->setText(controls::text(m, "Disable", "Kapat"));
+    // The empty state is built in the language of its time: build it again.
+    if (m_shownKey && !m_shownKey->primary) {
+        m_shownKey.reset();
+        m_structureDirty = true;
+    }
+    scheduleRefresh(m_structureDirty);
+}
+
+bool TermWorkspaceWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel &&
+        (watched == m_chipScroll->viewport() || watched == m_chipScroll)) {
+        // A plain wheel over the chips scrolls them sideways.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int delta =
+            wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+        bar->setValue(bar->value() - delta / 2);
+        return true;
+    }
+    if (event->type() == QEvent::Resize && (watched == m_chipRow || watched == m_chipScroll)) {
+        refreshScrollArrows();
+        if (watched == m_chipRow) {
+            revealActiveChip();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TermWorkspaceWidget::refreshScrollArrows() {
+    QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+    const bool overflow = bar->maximum() > 0;
+    m_scrollLeft->setVisible(overflow);
+    m_scrollRight->setVisible(overflow);
+    m_scrollLeft->setEnabled(bar->value() > bar->minimum());
+    m_scrollRight->setEnabled(bar->value() < bar->maximum());
+}
+
+void TermWorkspaceWidget::revealActiveChip() {
+    const auto index = m_model->activeTabIndex();
+    if (!index || *index >= m_chips.size()) {
+        return;
+    }
+    m_chipScroll->ensureWidgetVisible(m_chips[*index], 24, 0);
 }
 
 void TermWorkspaceWidget::buildBroadcastBanner(QVBoxLayout* layout) {
@@ -215,6 +318,7 @@ void TermWorkspaceWidget::buildBroadcastBanner(QVBoxLayout* layout) {
         auto* segment = new QPushButton(m_broadcastBanner);
         segment->setCheckable(true);
         segment->setFocusPolicy(Qt::NoFocus);
+        segment->setProperty(TermTheme::kRoleProperty, QStringLiteral("segment"));
         m_scopeGroup->addButton(segment, int(i));
         row->addWidget(segment);
     }
@@ -234,8 +338,6 @@ void TermWorkspaceWidget::buildFindBar(QVBoxLayout* layout) {
     row->setContentsMargins(10, 4, 10, 4);
     row->addWidget(symbolLabel("magnifyingglass", QStringLiteral("⌕"), m_findBar));
     m_findField = new QLineEdit(m_findBar);
-    m_findField->setPlaceholderText(
-        controls::text(*m_model, "Search scrollback & screen...", "Geçmiş ve ekranda ara..."));
     row->addWidget(m_findField, 1);
     m_findCounter = new QLabel(m_findBar);
     row->addWidget(m_findCounter);
@@ -269,6 +371,8 @@ void TermWorkspaceWidget::buildFindBar(QVBoxLayout* layout) {
     });
     connect(close, &QToolButton::clicked, this, [this] { m_model->toggleFindBar(); });
     layout->addWidget(m_findBar);
+    m_findDivider = makeDivider(this);
+    layout->addWidget(m_findDivider);
 }
 
 void TermWorkspaceWidget::scheduleRefresh(bool structure) {
@@ -339,8 +443,14 @@ void TermWorkspaceWidget::refreshChips() {
             tab, m_model->activeTabID() == id, [this, id] { m_model->selectTab(id); },
             [this, id] { m_model->closeTab(id); }, m_chipRow);
         m_chipLayout->insertWidget(index++, chip);
+        // Shown now, not on the next turn of the loop, so the row measures its chips at once.
+        chip->show();
         m_chips.push_back(chip);
     }
+    // The row's new size arrives with its layout; reveal the active chip now and once it has.
+    m_chipLayout->activate();
+    revealActiveChip();
+    QTimer::singleShot(0, this, [this] { revealActiveChip(); });
 }
 
 void TermWorkspaceWidget::refreshPanes() {
@@ -421,13 +531,13 @@ void TermWorkspaceWidget::refreshBanner() {
             QString::fromStdString(label(kAllBroadcastScopes[i], m_model->language())));
         segment->setChecked(kAllBroadcastScopes[i] == m_model->broadcastScope());
     }
-    m_disableBroadcast->setText(controls::text(*m_model, "Disable", "Kapat"));
 }
 
 void TermWorkspaceWidget::refreshFindBar() {
     const bool presented = m_model->isFindBarPresented();
     const bool wasVisible = m_findBar->isVisible();
     m_findBar->setVisible(presented);
+    m_findDivider->setVisible(presented);
     const QString query = QString::fromStdString(m_model->findQuery());
     if (m_findField->text() != query) {
         m_findField->setText(query);

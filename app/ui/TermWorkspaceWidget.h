@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -37,9 +38,25 @@ public:
     std::vector<QString> chipTitles() const;
     // Runs pending refreshes now (they otherwise run on the next turn of the event loop).
     void refreshNow();
+    // Selects the tab `delta` places after the active one, wrapping at either end.
+    void selectAdjacentTab(int delta);
+    // Clears the focused pane's screen and empties its search hits.
+    void clearFocusedPane();
+    // Sets every text of the workspace in the interface language.
+    void retranslate();
+
+    QScrollArea* chipScrollArea() const { return m_chipScroll; }
+    QToolButton* scrollLeftButton() const { return m_scrollLeft; }
+    QToolButton* scrollRightButton() const { return m_scrollRight; }
+    QToolButton* clearButton() const { return m_clearButton; }
+    QToolButton* newTabButton() const { return m_newTab; }
+    const std::vector<QWidget*>& chips() const { return m_chips; }
 
     // The chip title: the primary pane's title, or both joined by " | " for a split tab.
     static std::string chipTitle(const TerminalWorkspaceTab& tab);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct PaneKey {
@@ -60,6 +77,8 @@ private:
     void refreshToolbar();
     void observePanes();
     void clearPaneObservers();
+    void refreshScrollArrows();
+    void revealActiveChip();
 
     std::shared_ptr<TermStudioViewModel> m_model;
     TermObserverID m_modelObserver = 0;
@@ -70,7 +89,16 @@ private:
     QWidget* m_chipRow = nullptr;
     QHBoxLayout* m_chipLayout = nullptr;
     std::vector<QWidget*> m_chips;
+    QScrollArea* m_chipScroll = nullptr;
+    QToolButton* m_scrollLeft = nullptr;
+    QToolButton* m_scrollRight = nullptr;
+    QToolButton* m_newTab = nullptr;
+    QToolButton* m_splitRight = nullptr;
+    QToolButton* m_splitDown = nullptr;
+    QToolButton* m_findButton = nullptr;
+    QToolButton* m_clearButton = nullptr;
     QToolButton* m_sftpButton = nullptr;
+    QFrame* m_findDivider = nullptr;
     QFrame* m_broadcastBanner = nullptr;
     QLabel* m_broadcastText = nullptr;
     QButtonGroup* m_scopeGroup = nullptr;

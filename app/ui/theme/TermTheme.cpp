@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleHints>
@@ -291,6 +293,10 @@ QPushButton[vtRole="danger"] { color: @danger; }
 QPushButton[vtRole="segment"] { border-radius: 0px; padding: 3px 10px; background: @control; }
 QPushButton[vtRole="segment"]:hover { background: @hover; }
 QPushButton[vtRole="segment"]:checked { background: @accent; color: @onAccent; border-color: @accent; }
+QToolButton[vtRole="section"] { background: transparent; border: 1px solid transparent; border-radius: 6px;
+                                padding: 3px 2px; color: @secondary; }
+QToolButton[vtRole="section"]:hover { background: @hover; color: @text; }
+QToolButton[vtRole="section"]:checked { background: @accentSoft; color: @text; border-color: @accentBorder; }
 QPushButton[vtRole="section"] { background: transparent; border: 1px solid transparent; border-radius: 6px;
                                 padding: 4px 6px; color: @secondary; }
 QPushButton[vtRole="section"]:hover { background: @hover; color: @text; }
@@ -375,6 +381,7 @@ QGroupBox { color: @text; border: 1px solid @border; border-radius: 8px; margin-
 QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: @secondary; }
 
 QFrame[vtRole="card"] { background: @card; border: 1px solid @border; border-radius: 10px; }
+QFrame[vtRole="cardActive"] { background: @card; border: 1px solid @successBorder; border-radius: 10px; }
 QFrame[vtRole="header"] { background: @header; }
 QFrame[vtRole="divider"] { background: @border; border: none; min-height: 1px; max-height: 1px; }
 QFrame[vtRole="vdivider"] { background: @border; border: none; min-width: 1px; max-width: 1px; }
@@ -420,6 +427,7 @@ QLabel[vtRole="countBadge"] { color: @onAccent; background: @success; border-rad
         {"@text", c(Role::primaryText)},
         {"@onAccent", c(Role::textOnAccent)},
         {"@danger", c(Role::danger)},
+        {"@successBorder", c(Role::success, 0.45)},
         {"@success", c(Role::success)},
         {"@scrollHover", c(Role::muted, 0.8)},
         {"@scroll", c(Role::muted, 0.45)},
@@ -453,6 +461,30 @@ QFont TermTheme::monospaceFont(int pixelSize, QFont::Weight weight) {
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
+}
+
+QIcon TermTheme::adaptIcon(const QIcon& icon) {
+    if (state().scheme == Scheme::dark || icon.isNull()) {
+        return icon;
+    }
+    QIcon adapted;
+    for (const int size : {16, 20, 24, 32, 48}) {
+        QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = QColor::fromRgba(line[x]);
+                if (c.alpha() == 0) {
+                    continue;
+                }
+                line[x] =
+                    QColor::fromHsl(c.hslHue(), c.hslSaturation(), 255 - c.lightness(), c.alpha())
+                        .rgba();
+            }
+        }
+        adapted.addPixmap(QPixmap::fromImage(image));
+    }
+    return adapted;
 }
 
 void TermTheme::repolish(QWidget* widget) {

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPalette>
 #include <QString>
 #include <functional>
@@ -84,6 +85,10 @@ public:
     // Fonts: the application's font at a pixel size, and the studio's monospaced font.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
     static QFont monospaceFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+    // The studio's bundled symbols are drawn light for the dark scheme; in the light scheme this
+    // returns the icon with its lightness inverted (light strokes turn dark, dark details light).
+    static QIcon adaptIcon(const QIcon& icon);
 
     // Re-evaluates the style sheet for a widget whose style property changed while shown.
     static void repolish(QWidget* widget);
