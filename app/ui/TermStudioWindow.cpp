@@ -4,9 +4,9 @@
 #include "app/ui/TermMessageBanner.h"
 #include "app/ui/TermStudioControls.h"
 #include "app/ui/TermWorkspaceWidget.h"
+#include "app/ui/sheets/TermStudioOverlays.h"
 #include "app/ui/sidebar/TermSidebarView.h"
 #include "app/ui/theme/TermTheme.h"
-#include "app/ui/sheets/TermStudioOverlays.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,12 +176,12 @@ void TermStudioWindow::addShortcuts() {
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         [this] { m_model->requestToggleBroadcast(); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] { QApplication::quit(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+        [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
         [this] { m_model->setSidebarVisible(!m_model->isSidebarVisible()); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { m_workspace->selectAdjacentTab(-1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { m_workspace->selectAdjacentTab(1); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
-        [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
 }
 
 void TermStudioWindow::refreshToast() {

@@ -16,8 +16,8 @@ class QToolButton;
 namespace vornterm {
 
 class TermMessageBanner;
-class TermSidebarView;
 class TermStudioOverlays;
+class TermSidebarView;
 class TermWorkspaceWidget;
 
 class TermStudioWindow : public QMainWindow {
@@ -34,6 +34,8 @@ public:
     TermWorkspaceWidget* workspace() const { return m_workspace; }
     TermMessageBanner* messageBanner() const { return m_toast; }
     QMessageBox* broadcastConfirmation() const { return m_confirm; }
+    // The quick-connect palette and the sheets.
+    TermStudioOverlays* overlays() const { return m_overlays; }
     TermSidebarView* sidebar() const { return m_sidebar; }
     QToolButton* sidebarToggleButton() const { return m_sidebarToggle; }
     QToolButton* quickConnectButton() const { return m_quickConnect; }
@@ -44,8 +46,6 @@ public:
 
     // Sets every text of the window's own controls in the interface language.
     void retranslate();
-    // The quick-connect palette and the sheets.
-    TermStudioOverlays* overlays() const { return m_overlays; }
 
 private:
     void addShortcuts();

@@ -1,7 +1,7 @@
 // The quick-connect palette overlay.
 #include "app/ui/palette/QuickConnectPaletteView.h"
 
-#include "app/ui/TermSymbolIcons.h"
+#include "app/ui/sheets/TermOverlaySymbols.h"
 #include "app/ui/theme/TermTheme.h"
 #include "kit/text/VornText.h"
 
@@ -35,7 +35,7 @@ QString qs(const std::string& text) {
 }
 
 QPixmap symbolPixmap(std::string_view symbol, int size = 18) {
-    return TermSymbolIcons::icon(symbol).pixmap(size, size);
+    return overlaySymbol(symbol).pixmap(size, size);
 }
 
 QLabel* sectionHeader(QWidget* parent) {
@@ -81,11 +81,12 @@ QuickConnectPaletteRow::QuickConnectPaletteRow(QWidget* parent, bool withSFTPBut
     row->addLayout(texts, 1);
     m_badge = new QLabel(this);
     m_badge->setFont(TermTheme::font(10, QFont::Bold));
+    m_badge->setMinimumHeight(18);
     m_badge->setTextFormat(Qt::PlainText);
-    row->addWidget(m_badge);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
     if (withSFTPButton) {
         m_sftp = new QToolButton(this);
-        m_sftp->setIcon(TermSymbolIcons::icon("arrow.left.arrow.right.circle.fill"));
+        m_sftp->setIcon(overlaySymbol("arrow.left.arrow.right.circle.fill"));
         m_sftp->setAutoRaise(true);
         m_sftp->setFocusPolicy(Qt::NoFocus);
         row->addWidget(m_sftp);
@@ -184,7 +185,7 @@ QuickConnectPaletteView::QuickConnectPaletteView(std::shared_ptr<TermStudioViewM
     m_search->installEventFilter(this);
     searchRow->addWidget(m_search, 1);
     m_close = new QToolButton(m_panel);
-    m_close->setIcon(TermSymbolIcons::icon("xmark.circle.fill"));
+    m_close->setIcon(overlaySymbol("xmark.circle.fill"));
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::NoFocus);
     searchRow->addWidget(m_close);
@@ -358,12 +359,12 @@ void QuickConnectPaletteView::refresh() {
 
     m_directRow->setVisible(m_listing.destination.has_value());
     if (m_listing.destination) {
-        m_directRow->setContent(TermSymbolIcons::icon("bolt.horizontal.circle.fill"),
+        m_directRow->setContent(overlaySymbol("bolt.horizontal.circle.fill"),
                                 t("Direct SSH Connect", "Doğrudan SSH Bağlan"),
                                 qs(m_listing.destination->display), QStringLiteral("SSH"), "badge");
         m_rowWidgets.push_back(m_directRow);
     }
-    m_shellRow->setContent(TermSymbolIcons::icon("terminal.fill"),
+    m_shellRow->setContent(overlaySymbol("terminal.fill"),
                            t("New Local Shell Tab", "Yeni Yerel Kabuk Sekmesi"), QString(),
                            QString(), "badge");
     m_rowWidgets.push_back(m_shellRow);
@@ -374,7 +375,7 @@ void QuickConnectPaletteView::refresh() {
         row->setVisible(i < m_listing.hosts.size());
         if (i < m_listing.hosts.size()) {
             const SSHHostProfile& host = *m_listing.hosts[i];
-            row->setContent(TermSymbolIcons::icon("server.rack"), qs(host.name),
+            row->setContent(overlaySymbol("server.rack"), qs(host.name),
                             qs(host.displayDestination()), QStringLiteral("SSH"), "badge");
             m_rowWidgets.push_back(row);
         }
@@ -388,8 +389,8 @@ void QuickConnectPaletteView::refresh() {
             const auto kind = model.status(rule).kind();
             const bool running =
                 kind == SSHTunnelStatus::Kind::active || kind == SSHTunnelStatus::Kind::connecting;
-            row->setContent(TermSymbolIcons::icon("point.3.connected.trianglepath.dotted"),
-                            qs(rule.name), qs(rule.displaySpec()),
+            row->setContent(overlaySymbol("point.3.connected.trianglepath.dotted"), qs(rule.name),
+                            qs(rule.displaySpec()),
                             running ? QStringLiteral("STOP") : QStringLiteral("START"),
                             running ? "success" : "badge");
             m_rowWidgets.push_back(row);
@@ -401,7 +402,7 @@ void QuickConnectPaletteView::refresh() {
         row->setVisible(i < m_listing.snippets.size());
         if (i < m_listing.snippets.size()) {
             const CommandSnippet& snippet = *m_listing.snippets[i];
-            row->setContent(TermSymbolIcons::icon("text.badge.star"), qs(snippet.title),
+            row->setContent(overlaySymbol("text.badge.star"), qs(snippet.title),
                             qs(snippet.templateText), qs(upper(snippet.group)), "badgeWarning");
             m_rowWidgets.push_back(row);
         }
@@ -539,6 +540,10 @@ void QuickConnectPaletteView::resizeEvent(QResizeEvent*) {
 
 void QuickConnectPaletteView::layoutPanel() {
     // The panel sits near the top, centred, its height following its rows.
+    // The list is as tall as its rows, up to its maximum; then it scrolls.
+    QWidget* list = m_scroll->widget();
+    list->layout()->activate();
+    m_scroll->setFixedHeight(std::min(list->sizeHint().height(), kListMaximumHeight));
     m_panel->layout()->activate();
     const int x = (width() - kPanelWidth) / 2;
     const int y = std::max(24, height() / 8);

@@ -60,6 +60,9 @@ SnippetRunSheet::SnippetRunSheet(std::shared_ptr<TermStudioViewModel> model, QWi
         }
     });
     retranslate();
+    if (!m_fields.empty()) {
+        m_fields.front()->setFocus();
+    }
 }
 
 SnippetRunSheet::~SnippetRunSheet() {

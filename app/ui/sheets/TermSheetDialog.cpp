@@ -1,7 +1,7 @@
 // The shared sheet frame.
 #include "app/ui/sheets/TermSheetDialog.h"
 
-#include "app/ui/TermSymbolIcons.h"
+#include "app/ui/sheets/TermOverlaySymbols.h"
 #include "app/ui/theme/TermTheme.h"
 #include "kit/text/VornText.h"
 
@@ -24,14 +24,14 @@ TermSheetDialog::TermSheetDialog(std::shared_ptr<TermStudioViewModel> model,
 
     auto* header = new QHBoxLayout();
     m_symbol = new QLabel(this);
-    m_symbol->setPixmap(TermSymbolIcons::icon(symbol).pixmap(22, 22));
+    m_symbol->setPixmap(overlaySymbol(symbol).pixmap(22, 22));
     header->addWidget(m_symbol);
     m_title = new QLabel(this);
     m_title->setFont(TermTheme::font(16, QFont::DemiBold));
     TermTheme::setRole(m_title, "title");
     header->addWidget(m_title, 1);
     m_close = new QToolButton(this);
-    m_close->setIcon(TermSymbolIcons::icon("xmark.circle.fill"));
+    m_close->setIcon(overlaySymbol("xmark.circle.fill"));
     m_close->setAutoRaise(true);
     m_close->setFocusPolicy(Qt::NoFocus);
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);

@@ -362,6 +362,14 @@ TEST_F(PaletteViewTest, TypedDestinationRowAndTheShortcut) {
     EXPECT_EQ(info->host, "10.0.0.7");
     EXPECT_EQ(info->user, "deploy");
     EXPECT_EQ(info->port, 2222);
+
+    // A language change while the palette is open retranslates it in place.
+    m_model->setQuickConnectPresented(true);
+    m_model->setLanguage(vornkit::VornLanguage::tr);
+    EXPECT_EQ(palette()->rowWidget(0)->titleLabel()->text(),
+              QString::fromUtf8("Yeni Yerel Kabuk Sekmesi"));
+    EXPECT_EQ(palette()->searchField()->placeholderText(),
+              QString::fromUtf8("Sunucu, kısayol ara veya kullanıcı@sunucu:port yaz..."));
 }
 
 } // namespace
