@@ -10,6 +10,7 @@ if [ -z "${VORNTERM_E2E_INSIDE:-}" ]; then
   for tool in xvfb-run xdotool dbus-run-session dbus-send xwininfo xprop; do
     command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
   done
+  /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "python3-dbus not installed: skipped"; exit 77; }
   export VORNTERM_E2E_INSIDE=1
   exec xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- "$0" "$@"
 fi
@@ -59,6 +60,12 @@ elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$elapsed" -lt 1000 ] || fail "the second launch took ${elapsed} ms"
 waitFor '[ "$(shells)" -eq 2 ]' || fail "no new local tab (shells: $(shells))"
 
+echo "== the menu's shortcuts reach the studio (Ctrl+Shift+T: new local shell tab)"
+xdotool windowactivate --sync "$(windowId)" 2>/dev/null || xdotool windowfocus --sync "$(windowId)"
+xdotool key ctrl+shift+t
+waitFor '[ "$(shells)" -eq 3 ]' || fail "Ctrl+Shift+T opened no tab (shells: $(shells))"
+"$vornterm" vornterm://nothing-here # keeps the count below as it was
+
 echo "== unparseable URLs and wrong-typed calls change nothing"
 "$vornterm" 'vornterm://nothing-here' 'https://example.com' || fail "junk launch exited with $?"
 if dbus-send --session --print-reply --dest=com.marowen.vornterm /com/marowen/vornterm \
@@ -67,7 +74,7 @@ if dbus-send --session --print-reply --dest=com.marowen.vornterm /com/marowen/vo
 fi
 grep -q 'Error' "$root/wrong.log" || fail "no error reply: $(cat "$root/wrong.log")"
 sleep 0.5
-[ "$(shells)" -eq 2 ] || fail "junk changed the tabs (shells: $(shells))"
+[ "$(shells)" -eq 3 ] || fail "junk changed the tabs (shells: $(shells))"
 kill -0 "$first" || fail "the first instance died"
 
 echo "== SIGTERM ends every shell and removes the live tile"
@@ -107,4 +114,28 @@ waitFor 'xprop -id "$(windowId)" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASK
   fail "window not marked skip-taskbar: $(xprop -id "$(windowId)" _NET_WM_STATE)"
 xprop -id "$(windowId)" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no skip-pager"
 stopFirst
+
+echo "== without a session bus each launch runs on its own and handles its URLs"
+DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus" "$vornterm" vornterm://local >"$root/nobus.log" 2>&1 &
+first=$!
+waitFor '[ "$(shells)" -eq 2 ]' || fail "no-bus launch did not open its URL (shells: $(shells))"
+stopFirst
+
+echo "== a first instance that never answers: the launch starts on its own after the deadline"
+/usr/bin/python3 - "$root/hung.ready" <<'PY' &
+import sys, time, dbus
+bus = dbus.SessionBus()
+bus.request_name("com.marowen.vornterm")
+open(sys.argv[1], "w").close()
+time.sleep(30)  # owns the name, never reads a message
+PY
+hung=$!
+waitFor '[ -f "$root/hung.ready" ]' || fail "the silent owner did not start"
+"$vornterm" vornterm://local >"$root/late.log" 2>&1 &
+first=$!
+sleep 1.5
+[ "$(shells)" -eq 0 ] || fail "started before the deadline"
+waitFor '[ "$(shells)" -eq 2 ]' || fail "did not start on its own (shells: $(shells))"
+stopFirst
+kill "$hung" 2>/dev/null || true
 echo "single instance ok"
