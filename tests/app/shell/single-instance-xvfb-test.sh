@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# End to end on a private X display and a private session bus: one VornTerm per session, URLs
+# handed over by later launches, wrong-typed calls refused, SIGTERM leaving no shell behind,
+# the window frame surviving a restart, and a start with no window. Exit 77 (skipped) without
+# Xvfb, xdotool or dbus-run-session.
+set -euo pipefail
+vornterm=$1
+writeVault=$2
+if [ -z "${VORNTERM_E2E_INSIDE:-}" ]; then
+  for tool in xvfb-run xdotool dbus-run-session dbus-send xwininfo xprop; do
+    command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+  done
+  /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "python3-dbus not installed: skipped"; exit 77; }
+  export VORNTERM_E2E_INSIDE=1
+  exec xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- "$0" "$@"
+fi
+
+root=$(mktemp -d)
+first=""
+cleanup() {
+  [ -n "$first" ] && kill -KILL "$first" 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root/home" "$root/run" && chmod 0700 "$root/run"
+export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/home/.config"
+export XDG_DATA_HOME="$root/home/.local/share" QT_QPA_PLATFORM=xcb SHELL=/bin/sh
+title='VornTerm — by Marowen'
+
+fail() { echo "FAIL: $*"; exit 1; }
+# Polls a command for up to 10 s.
+waitFor() { for _ in $(seq 100); do if eval "$1"; then return 0; fi; sleep 0.1; done; return 1; }
+shells() { pgrep -P "$first" | wc -l; }
+ownsName() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:com.marowen.vornterm 2>/dev/null | grep -q 'boolean true'
+}
+startFirst() {
+  "$vornterm" >"$root/first.log" 2>&1 &
+  first=$!
+  waitFor ownsName || fail "the first instance never owned its bus name"
+  waitFor '[ "$(shells)" -ge 1 ]' || fail "no first shell"
+}
+stopFirst() {
+  kill -TERM "$first"
+  waitFor '! kill -0 $first 2>/dev/null' || fail "SIGTERM did not end VornTerm"
+  wait "$first" || fail "VornTerm exited with $? after SIGTERM"
+  first=""
+}
+windowId() { xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1; }
+frame() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x","y","w"x"h}'; }
+
+echo "== a later launch hands its URLs to the first and exits"
+startFirst
+waitFor '[ -n "$(windowId)" ]' || fail "no studio window"
+[ "$(shells)" -eq 1 ] || fail "expected one shell, have $(shells)"
+started=$(date +%s%N)
+"$vornterm" vornterm://local || fail "the second launch exited with $?"
+elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$elapsed" -lt 1000 ] || fail "the second launch took ${elapsed} ms"
+waitFor '[ "$(shells)" -eq 2 ]' || fail "no new local tab (shells: $(shells))"
+
+echo "== the menu's shortcuts reach the studio (Ctrl+Shift+T: new local shell tab)"
+xdotool windowactivate --sync "$(windowId)" 2>/dev/null || xdotool windowfocus --sync "$(windowId)"
+xdotool key ctrl+shift+t
+waitFor '[ "$(shells)" -eq 3 ]' || fail "Ctrl+Shift+T opened no tab (shells: $(shells))"
+"$vornterm" vornterm://nothing-here # keeps the count below as it was
+
+echo "== unparseable URLs and wrong-typed calls change nothing"
+"$vornterm" 'vornterm://nothing-here' 'https://example.com' || fail "junk launch exited with $?"
+if dbus-send --session --print-reply --dest=com.marowen.vornterm /com/marowen/vornterm \
+     org.freedesktop.Application.Open int32:5 >"$root/wrong.log" 2>&1; then
+  fail "a wrong-typed Open was answered without an error"
+fi
+grep -q 'Error' "$root/wrong.log" || fail "no error reply: $(cat "$root/wrong.log")"
+sleep 0.5
+[ "$(shells)" -eq 3 ] || fail "junk changed the tabs (shells: $(shells))"
+kill -0 "$first" || fail "the first instance died"
+
+echo "== SIGTERM ends every shell and removes the live tile"
+wid=$(windowId)
+xdotool windowmove "$wid" 77 55 windowsize "$wid" 1000 680
+sleep 0.5
+saved=$(frame "$wid")
+children=$(pgrep -P "$first" | tr '\n' ' ')
+stopFirst
+for pid in $children; do
+  [ ! -e "/proc/$pid" ] || grep -q '^State:.*Z' "/proc/$pid/status" && continue
+  fail "shell $pid still runs after SIGTERM"
+done
+tiles="$XDG_DATA_HOME/Marowen/SuiteTelemetry/LiveTiles"
+[ -z "$(ls -A "$tiles" 2>/dev/null)" ] || fail "live tile left behind: $(ls "$tiles")"
+grep -q 'gracefully terminated' "$XDG_DATA_HOME/Marowen/VornTerm/logs/vornterm.log" ||
+  fail "no termination line in the log"
+
+echo "== the window frame survives a restart"
+startFirst
+waitFor '[ -n "$(windowId)" ]' || fail "no studio window after restart"
+sleep 0.3
+[ "$(frame "$(windowId)")" = "$saved" ] || fail "frame $(frame "$(windowId)") is not the saved $saved"
+stopFirst
+
+echo "== starting in the tray only: no window, one shell; a reopen shows it, out of the taskbar"
+vault="$XDG_DATA_HOME/Marowen/VornTerm/vault.json"
+"$writeVault" "$vault" startInMenuBarOnly hideDockIcon
+startFirst
+sleep 0.5
+[ -z "$(windowId)" ] || fail "a window is mapped although the program starts in the tray"
+[ "$(shells)" -eq 1 ] || fail "expected one running shell, have $(shells)"
+"$vornterm" || fail "reopen launch exited with $?"
+waitFor '[ -n "$(windowId)" ]' || fail "reopen did not show the window"
+# The "hide taskbar entry" setting keeps the window out of taskbars and pagers.
+waitFor 'xprop -id "$(windowId)" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR' ||
+  fail "window not marked skip-taskbar: $(xprop -id "$(windowId)" _NET_WM_STATE)"
+xprop -id "$(windowId)" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no skip-pager"
+stopFirst
+
+echo "== without a session bus each launch runs on its own and handles its URLs"
+DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus" "$vornterm" vornterm://local >"$root/nobus.log" 2>&1 &
+first=$!
+waitFor '[ "$(shells)" -eq 2 ]' || fail "no-bus launch did not open its URL (shells: $(shells))"
+stopFirst
+
+echo "== a first instance that never answers: the launch starts on its own after the deadline"
+/usr/bin/python3 - "$root/hung.ready" <<'PY' &
+import sys, time, dbus
+bus = dbus.SessionBus()
+bus.request_name("com.marowen.vornterm")
+open(sys.argv[1], "w").close()
+time.sleep(30)  # owns the name, never reads a message
+PY
+hung=$!
+waitFor '[ -f "$root/hung.ready" ]' || fail "the silent owner did not start"
+"$vornterm" vornterm://local >"$root/late.log" 2>&1 &
+first=$!
+sleep 1.5
+[ "$(shells)" -eq 0 ] || fail "started before the deadline"
+waitFor '[ "$(shells)" -eq 2 ]' || fail "did not start on its own (shells: $(shells))"
+stopFirst
+kill "$hung" 2>/dev/null || true
+echo "single instance ok"
