@@ -229,6 +229,7 @@ void drawArc(QPainter& painter, const Geometry& g, Arms arms) {
 
 void drawDiagonals(QPainter& painter, const Geometry& g, char kind) {
     painter.save();
+    painter.setClipRect(g.cell);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(Qt::white);
     pen.setWidthF(g.light);
