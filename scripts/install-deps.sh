@@ -17,7 +17,7 @@ packages=(
   # real peers for the tests
   openssh-server openssh-client socat iproute2 dbus python3-dbus
   libsecret-tools gnome-keyring
-  xvfb xauth x11-apps imagemagick xdotool trayer
+  xvfb xauth x11-apps imagemagick xdotool trayer x11-xkb-utils xclip
 )
 
 missing=()
