@@ -20,6 +20,7 @@ packages=(
   xvfb xauth x11-apps imagemagick xdotool trayer
   # packaging checks and `make install`
   desktop-file-utils appstream file
+  xvfb xauth x11-apps imagemagick xdotool trayer x11-xkb-utils xclip
 )
 
 missing=()

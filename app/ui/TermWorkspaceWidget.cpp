@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -363,6 +364,14 @@ void TermWorkspaceWidget::buildFindBar(QVBoxLayout* layout) {
         }
     });
     connect(close, &QToolButton::clicked, this, [this] { m_model->toggleFindBar(); });
+    // Escape in the field closes the bar, as its close button does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_findField);
+    escape->setContext(Qt::WidgetShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_model->isFindBarPresented()) {
+            m_model->toggleFindBar();
+        }
+    });
     layout->addWidget(m_findBar);
     m_findDivider = controls::divider(this);
     layout->addWidget(m_findDivider);
@@ -499,6 +508,9 @@ void TermWorkspaceWidget::refreshPanes() {
             splitter->addWidget(container);
             m_containers.push_back(container);
         }
+        // Equal stretch keeps the halves even as the splitter gets its first real size.
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 1);
         splitter->setSizes({1, 1});
         m_paneContent = splitter;
     }

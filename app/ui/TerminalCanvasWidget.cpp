@@ -4,6 +4,7 @@
 #include "app/ui/TerminalCanvasColors.h"
 #include "app/ui/TerminalKeyTranslator.h"
 #include "core/terminal/ANSITerminalEmulator.h"
+#include "core/terminal/TerminalClusters.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -204,7 +205,40 @@ TerminalCanvasWidget::selection() const {
 // ---- Drawing ------------------------------------------------------------------------------------
 
 TerminalCanvasWidget::ProgramModes TerminalCanvasWidget::programModes() const {
-    return ProgramModes{};
+    ProgramModes modes;
+    switch (m_snapshot.mouseTracking()) {
+    case TerminalMouseTracking::off:
+        modes.tracking = mouse::Tracking::off;
+        break;
+    case TerminalMouseTracking::x10:
+        modes.tracking = mouse::Tracking::x10;
+        break;
+    case TerminalMouseTracking::normal:
+        modes.tracking = mouse::Tracking::normal;
+        break;
+    case TerminalMouseTracking::buttonEvent:
+        modes.tracking = mouse::Tracking::buttonEvent;
+        break;
+    case TerminalMouseTracking::anyEvent:
+        modes.tracking = mouse::Tracking::anyEvent;
+        break;
+    }
+    switch (m_snapshot.mouseEncoding()) {
+    case TerminalMouseEncoding::x10:
+        modes.encoding = mouse::Encoding::classic;
+        break;
+    case TerminalMouseEncoding::sgr:
+        modes.encoding = mouse::Encoding::sgr;
+        break;
+    case TerminalMouseEncoding::urxvt:
+        modes.encoding = mouse::Encoding::urxvt;
+        break;
+    }
+    modes.focusReports = m_snapshot.focusEventMode();
+    // Alternate scroll is on unless a program turns it off; the screen model starts with its
+    // flag cleared, so the canvas cannot yet tell "never set" from "reset" and keeps it on.
+    modes.alternateScroll = true;
+    return modes;
 }
 
 QRegion TerminalCanvasWidget::renderFrame() {
@@ -222,8 +256,17 @@ QRegion TerminalCanvasWidget::renderFrame() {
 
 QRectF TerminalCanvasWidget::cursorRect() const {
     const QRect row = m_renderer.rowRect(m_snapshot.cursorRow());
-    return QRectF(kHorizontalPadding + m_snapshot.cursorCol() * cellWidth(), row.top(), cellWidth(),
-                  cellHeight());
+    // On the left half of a wide character the cursor covers both halves.
+    int columns = 1;
+    const TerminalGridView grid = m_snapshot.grid();
+    const int r = m_snapshot.cursorRow();
+    const int c = m_snapshot.cursorCol();
+    if (r >= 0 && r < grid.size() && c >= 0 && c < grid[r].size() &&
+        grid[r].view().cellWidth(c) == 2) {
+        columns = 2;
+    }
+    return QRectF(kHorizontalPadding + m_snapshot.cursorCol() * cellWidth(), row.top(),
+                  cellWidth() * columns, cellHeight());
 }
 
 QRegion TerminalCanvasWidget::overlayRegion() const {
@@ -332,12 +375,12 @@ void TerminalCanvasWidget::drawCursor(QPainter& painter) {
             const int row = m_snapshot.cursorRow();
             const int col = m_snapshot.cursorCol();
             if (row >= 0 && row < grid.size() && col >= 0 && col < grid[row].size()) {
-                const char32_t scalar = displayScalar(grid[row].scalar(col));
-                if (scalar != U' ') {
+                const char32_t value = grid[row].packed(col).scalar();
+                if (displayScalar(value) != U' ' && value != kWideContinuation) {
                     painter.setFont(m_renderer.font(TerminalGlyphCache::regular));
                     painter.setPen(colors::defaultBackground());
                     painter.drawText(QPointF(x, y + 1 + m_renderer.ascent()),
-                                     QString::fromUcs4(&scalar, 1));
+                                     TerminalGlyphCache::textOf(value));
                 }
             }
         } else {
@@ -562,10 +605,10 @@ QString TerminalCanvasWidget::selectedText() const {
         return {};
     }
     const auto [start, end] = *range;
-    std::u32string text;
+    QString text;
     for (int line = start.lineIndex; line <= end.lineIndex; ++line) {
         if (line != start.lineIndex) {
-            text.push_back(U'\n');
+            text.push_back(QLatin1Char('\n'));
         }
         const TerminalRowView row = m_snapshot.line(line);
         const int lastIndex = row.size() - 1;
@@ -574,16 +617,24 @@ QString TerminalCanvasWidget::selectedText() const {
         if (to < from || from >= row.size()) {
             continue;
         }
-        std::u32string lineText;
+        std::string lineText;
         for (int c = from; c <= to; ++c) {
-            lineText.push_back(displayScalar(row.scalar(c)));
+            if (row.isContinuation(c)) {
+                continue; // the right half of a wide character comes with its left
+            }
+            const char32_t scalar = row.scalar(c);
+            if (scalar == 0) {
+                lineText.push_back(' ');
+            } else {
+                lineText += row.cluster(c);
+            }
         }
-        while (!lineText.empty() && lineText.back() == U' ') {
+        while (!lineText.empty() && lineText.back() == ' ') {
             lineText.pop_back();
         }
-        text += lineText;
+        text += QString::fromStdString(lineText);
     }
-    return QString::fromUcs4(text.data(), qsizetype(text.size()));
+    return text;
 }
 
 bool TerminalCanvasWidget::copySelectionToClipboard() {

@@ -229,6 +229,7 @@ void drawArc(QPainter& painter, const Geometry& g, Arms arms) {
 
 void drawDiagonals(QPainter& painter, const Geometry& g, char kind) {
     painter.save();
+    painter.setClipRect(g.cell);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(Qt::white);
     pen.setWidthF(g.light);
@@ -301,14 +302,16 @@ void drawBlock(QPainter& painter, char32_t scalar, QRect c) {
     }
 }
 
-void drawBraille(QPainter& painter, char32_t scalar, QRect c, int light) {
+void drawBraille(QPainter& painter, char32_t scalar, QRect c) {
     const unsigned dots = unsigned(scalar - 0x2800);
     // Bit k of the pattern is dot k + 1: dots 1–3 and 7 on the left, 4–6 and 8 on the right.
     constexpr std::array<std::pair<int, int>, 8> kPlace = {
         {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {0, 3}, {1, 3}}};
-    const double size = std::max(1.0, std::min(c.width() / 4.0, c.height() / 8.0) + light / 2.0);
+    // Dots a quarter of the cell wide with as much space between them, so that neighbours never
+    // merge into bars.
+    const int size = std::max(1, int(std::lround(std::min(c.width() / 4.0, c.height() / 8.0))));
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, size >= 3);
+    painter.setRenderHint(QPainter::Antialiasing, size >= 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     for (int bit = 0; bit < 8; ++bit) {
@@ -317,11 +320,12 @@ void drawBraille(QPainter& painter, char32_t scalar, QRect c, int light) {
         }
         const double cx = c.x() + c.width() * (kPlace[std::size_t(bit)].first == 0 ? 0.25 : 0.75);
         const double cy = c.y() + c.height() * (1 + 2 * kPlace[std::size_t(bit)].second) / 8.0;
-        const QRectF dot(cx - size / 2, cy - size / 2, size, size);
-        if (size >= 3) {
+        const QRect dot(int(std::lround(cx - size / 2.0)), int(std::lround(cy - size / 2.0)), size,
+                        size);
+        if (size >= 4) {
             painter.drawEllipse(dot);
         } else {
-            painter.fillRect(dot.toAlignedRect(), Qt::white);
+            painter.fillRect(dot, Qt::white);
         }
     }
     painter.restore();
@@ -376,7 +380,7 @@ void drawShape(QPainter& painter, char32_t scalar, QRect cell, int lineWidth) {
     } else if (scalar >= 0x2580 && scalar <= 0x259F) {
         drawBlock(painter, scalar, cell);
     } else if (scalar >= 0x2800 && scalar <= 0x28FF) {
-        drawBraille(painter, scalar, cell, light);
+        drawBraille(painter, scalar, cell);
     } else {
         drawPowerline(painter, scalar, cell, light);
     }

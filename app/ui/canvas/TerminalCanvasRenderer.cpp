@@ -3,6 +3,8 @@
 #include "app/ui/canvas/TerminalCanvasRenderer.h"
 
 #include "app/ui/TerminalCanvasColors.h"
+#include "core/terminal/TerminalCharWidth.h"
+#include "core/terminal/TerminalClusters.h"
 
 #include <QFontDatabase>
 #if defined(__SSE2__)
@@ -128,7 +130,14 @@ struct CellShape {
 };
 
 inline CellShape shapeOf(PackedCell cell) {
-    return CellShape{cell.scalar(), 1};
+    const char32_t value = cell.scalar();
+    if (value < 0x1100) { // nothing below the first Hangul jamo is wide
+        return CellShape{value, 1};
+    }
+    if (value == kWideContinuation) {
+        return CellShape{value, 0};
+    }
+    return CellShape{value, terminalCharWidth(TerminalClusters::base(value)) == 2 ? 2 : 1};
 }
 
 } // namespace
@@ -173,6 +182,11 @@ void TerminalCanvasRenderer::setFontSize(double fontSize) {
 }
 
 void TerminalCanvasRenderer::setSize(QSize size, qreal devicePixelRatio) {
+    if (size == m_size && devicePixelRatio == m_dpr && !m_image.isNull() &&
+        m_glyphsFontSize == m_fontSize) {
+        return;
+    }
+    m_glyphsFontSize = m_fontSize;
     m_size = size;
     m_dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
     m_rowPixels = std::max(1, int(std::lround(m_cellHeight * m_dpr)));
@@ -509,7 +523,8 @@ void TerminalCanvasRenderer::drawRow(int slot, const WantedRow& row) {
         }
         const Look& look = lookAt(col);
         const int end = std::min(col + shape.columns, n);
-        if (shape.value != U' ' && shape.value != 0) {
+        if (shape.value != U' ' && shape.value != 0 &&
+            (shape.value > 0x1F || shape.value >= kWideContinuation)) {
             const TerminalGlyph& glyph =
                 m_glyphs.glyph(shape.value, look.face, shape.columns, edge(end) - edge(col));
             if (!glyph.isEmpty()) {

@@ -107,6 +107,7 @@ private:
 
     std::array<QFont, 4> m_faces;
     double m_fontSize = 0;
+    double m_glyphsFontSize = -1; // the size the glyphs and geometry were made for
     double m_ascent = 0;
     double m_cellWidth = 8;
     double m_cellHeight = 17;

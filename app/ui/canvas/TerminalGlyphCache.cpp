@@ -2,7 +2,9 @@
 #include "app/ui/canvas/TerminalGlyphCache.h"
 
 #include "app/ui/canvas/TerminalBoxDrawing.h"
+#include "core/terminal/TerminalClusters.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -30,6 +32,13 @@ void TerminalGlyphCache::reset(const Metrics& metrics) {
 }
 
 QString TerminalGlyphCache::textOf(char32_t value) {
+    if (isClusterId(value)) {
+        const std::u32string_view scalars = TerminalClusters::scalars(value);
+        return QString::fromUcs4(scalars.data(), qsizetype(scalars.size()));
+    }
+    if (value == kWideContinuation) {
+        return {};
+    }
     return QString::fromUcs4(&value, 1);
 }
 
@@ -81,9 +90,17 @@ TerminalGlyph TerminalGlyphCache::rasterise(char32_t value, int face, int column
             // Drawn in pure red: a glyph that comes out with green or blue in it is a colour
             // glyph (emoji); any other is coverage, read from the red channel.
             painter.scale(dpr, dpr);
-            painter.setFont(m_metrics.faces[std::size_t(face)]);
+            const QFont& font = m_metrics.faces[std::size_t(face)];
+            const QString text = textOf(value);
+            // A wide character whose glyph is narrower than its two cells sits in their middle.
+            double indent = 0;
+            if (columns == 2) {
+                const double advance = QFontMetricsF(font).horizontalAdvance(text);
+                indent = std::max(0.0, (2 * m_metrics.cellWidth - advance) / 2);
+            }
+            painter.setFont(font);
             painter.setPen(QColor(255, 0, 0));
-            painter.drawText(QPointF(margin / dpr, 1 + m_metrics.ascent), textOf(value));
+            painter.drawText(QPointF(margin / dpr + indent, 1 + m_metrics.ascent), text);
         }
     }
 

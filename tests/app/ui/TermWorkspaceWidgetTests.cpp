@@ -66,6 +66,23 @@ TEST_F(Workspace, SplitTabChipJoinsBothTitlesAndClosingAPaneRestoresIt) {
     EXPECT_FALSE(workspace().chipTitles()[0].contains(QStringLiteral(" | ")));
 }
 
+TEST_F(Workspace, AFirstSplitDividesTheSpaceEvenlyAndEscapeClosesTheFindBar) {
+    m_model->splitActiveTab(TerminalSplitMode::horizontal);
+    ASSERT_TRUE(allPanesRunning());
+    settle();
+    ASSERT_EQ(workspace().paneContainers().size(), 2u);
+    const int left = workspace().paneContainers()[0]->canvas()->width();
+    const int right = workspace().paneContainers()[1]->canvas()->width();
+    EXPECT_LE(std::abs(left - right), 2) << left << " and " << right;
+
+    m_model->toggleFindBar();
+    settle();
+    ASSERT_TRUE(m_model->isFindBarPresented());
+    QTest::keyClick(workspace().findField(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(m_model->isFindBarPresented());
+}
+
 TEST_F(Workspace, FindCounterShowsHitsOrZeroOfZero) {
     auto pane = m_model->focusedPane();
     pane->controller().write("printf 'needle\\nneedle\\nneedle\\n'\n");

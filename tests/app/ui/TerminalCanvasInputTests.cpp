@@ -1,9 +1,11 @@
-// The canvas's input half: keys through the widget, shortcuts, paste, copy, word selection,
-// scrolling and grid-size reports.
+// The canvas's input half: keys through the widget, shortcuts, paste, copy, word and line
+// selection, scrolling, grid-size reports, input-method text, mouse and focus reports.
 #include "app/ui/TerminalKeyTranslator.h"
+#include "app/ui/canvas/TerminalMouseReport.h"
 #include "tests/app/ui/CanvasTestSupport.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QWheelEvent>
 
 namespace vornterm::testing {
@@ -263,6 +265,230 @@ TEST_F(Canvas, ActiveSearchHitIsCentred) {
     m_activeMatch = 3;
     apply();
     EXPECT_EQ(m_canvas.scrollOffsetLines(), (1000 - 24) - 188);
+}
+
+void sendMouse(QWidget& widget, QEvent::Type type, QPointF point, Qt::MouseButton button,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, point, widget.mapToGlobal(point),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(Canvas, InputMethodTextIsTypedAndItsPreeditShowsAtTheCursor) {
+    fillScrollback(40);
+    showFocused();
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
+    ASSERT_GT(m_canvas.scrollOffsetLines(), 0);
+
+    QInputMethodEvent composing(QStringLiteral("\u00b4"), {});
+    QApplication::sendEvent(&m_canvas, &composing);
+    EXPECT_TRUE(m_inputs.empty()) << "text being composed is not sent";
+    EXPECT_EQ(m_canvas.preeditText(), QStringLiteral("\u00b4"));
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u00e9"));
+    QApplication::sendEvent(&m_canvas, &committed);
+    EXPECT_EQ(m_inputs, (std::vector<std::string>{"\u00e9"}));
+    EXPECT_TRUE(m_canvas.preeditText().isEmpty());
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0) << "typing returns to the bottom";
+    EXPECT_TRUE(m_canvas.testAttribute(Qt::WA_InputMethodEnabled));
+    const QWidget& widget = m_canvas;
+    EXPECT_EQ(widget.inputMethodQuery(Qt::ImCursorRectangle).toRect().topLeft(),
+              QPoint(int(TerminalCanvasWidget::kHorizontalPadding +
+                         m_emulator.snapshot().cursorCol() * m_canvas.cellWidth()),
+                     int(TerminalCanvasWidget::kVerticalPadding +
+                         m_emulator.snapshot().cursorRow() * m_canvas.cellHeight())));
+}
+
+TEST_F(Canvas, MouseReportsEncodeButtonsModifiersAndPositions) {
+    namespace mr = TerminalMouseReport;
+    using K = mr::Kind;
+    struct Case {
+        const char* name;
+        mr::Tracking tracking;
+        mr::Encoding encoding;
+        K kind;
+        int button;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"SGR press",
+         mr::Tracking::normal,
+         mr::Encoding::sgr,
+         K::press,
+         mr::kLeft,
+         {},
+         "\x1b[<0;5;3M"},
+        {"SGR release names the button",
+         mr::Tracking::normal,
+         mr::Encoding::sgr,
+         K::release,
+         mr::kRight,
+         {},
+         "\x1b[<2;5;3m"},
+        {"SGR with Ctrl and Alt", mr::Tracking::normal, mr::Encoding::sgr, K::press, mr::kMiddle,
+         Qt::ControlModifier | Qt::AltModifier, "\x1b[<25;5;3M"},
+        {"SGR wheel down",
+         mr::Tracking::normal,
+         mr::Encoding::sgr,
+         K::press,
+         mr::kWheelDown,
+         {},
+         "\x1b[<65;5;3M"},
+        {"classic press",
+         mr::Tracking::normal,
+         mr::Encoding::classic,
+         K::press,
+         mr::kLeft,
+         {},
+         std::string("\x1b[M") + char(32) + char(37) + char(35)},
+        {"classic release is button 3",
+         mr::Tracking::normal,
+         mr::Encoding::classic,
+         K::release,
+         mr::kLeft,
+         {},
+         std::string("\x1b[M") + char(35) + char(37) + char(35)},
+        {"urxvt press",
+         mr::Tracking::normal,
+         mr::Encoding::urxvt,
+         K::press,
+         mr::kLeft,
+         {},
+         "\x1b[32;5;3M"},
+        {"drag with 1002",
+         mr::Tracking::buttonEvent,
+         mr::Encoding::sgr,
+         K::motion,
+         mr::kLeft,
+         {},
+         "\x1b[<32;5;3M"},
+        {"no motion without a button under 1002",
+         mr::Tracking::buttonEvent,
+         mr::Encoding::sgr,
+         K::motion,
+         mr::kNoButton,
+         {},
+         std::nullopt},
+        {"motion without a button under 1003",
+         mr::Tracking::anyEvent,
+         mr::Encoding::sgr,
+         K::motion,
+         mr::kNoButton,
+         {},
+         "\x1b[<35;5;3M"},
+        {"no motion under 1000",
+         mr::Tracking::normal,
+         mr::Encoding::sgr,
+         K::motion,
+         mr::kLeft,
+         {},
+         std::nullopt},
+        {"mode 9 has no releases",
+         mr::Tracking::x10,
+         mr::Encoding::sgr,
+         K::release,
+         mr::kLeft,
+         {},
+         std::nullopt},
+        {"mode 9 has no modifiers", mr::Tracking::x10, mr::Encoding::sgr, K::press, mr::kLeft,
+         Qt::ControlModifier, "\x1b[<0;5;3M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mr::encode(c.tracking, c.encoding, c.kind, c.button, c.modifiers, 4, 2),
+                  c.expected);
+    }
+    // The classic form cannot carry a column past 223.
+    EXPECT_EQ(
+        mr::encode(mr::Tracking::normal, mr::Encoding::classic, K::press, mr::kLeft, {}, 223, 0),
+        std::nullopt);
+    EXPECT_TRUE(
+        mr::encode(mr::Tracking::normal, mr::Encoding::sgr, K::press, mr::kLeft, {}, 300, 0));
+}
+
+TEST_F(Canvas, ClicksAndTheWheelGoToAProgramThatTracksTheMouseUnlessShiftIsHeld) {
+    showFocused();
+    feed("\x1b[?1049h\x1b[?1000h\x1b[?1006hhello world");
+    const QPointF at = cellCentre(2, 4);
+    sendMouse(m_canvas, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(m_canvas, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    QWheelEvent wheel(at, m_canvas.mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&m_canvas, &wheel);
+    EXPECT_EQ(m_inputs,
+              (std::vector<std::string>{"\x1b[<0;5;3M", "\x1b[<0;5;3m", "\x1b[<64;5;3M"}));
+    EXPECT_FALSE(m_canvas.selection());
+
+    // Shift selects locally and sends nothing.
+    m_inputs.clear();
+    sendMouse(m_canvas, QEvent::MouseButtonPress, cellCentre(0, 0), Qt::LeftButton,
+              Qt::ShiftModifier);
+    mouse(QEvent::MouseMove, cellCentre(0, 4));
+    QMouseEvent shiftMove(QEvent::MouseMove, cellCentre(0, 4),
+                          m_canvas.mapToGlobal(cellCentre(0, 4)), Qt::NoButton, Qt::LeftButton,
+                          Qt::ShiftModifier);
+    QApplication::sendEvent(&m_canvas, &shiftMove);
+    sendMouse(m_canvas, QEvent::MouseButtonRelease, cellCentre(0, 4), Qt::LeftButton,
+              Qt::ShiftModifier);
+    EXPECT_TRUE(m_inputs.empty());
+    EXPECT_EQ(m_canvas.selectedText(), QStringLiteral("hello"));
+
+    // Tracking off again: the click selects, the wheel on the alternate screen sends keys.
+    feed("\x1b[?1000l");
+    sendMouse(m_canvas, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    EXPECT_TRUE(m_inputs.empty());
+}
+
+TEST_F(Canvas, FocusChangesAreReportedWhenTheProgramAsks) {
+    showFocused();
+    m_canvas.clearFocus();
+    EXPECT_TRUE(m_inputs.empty());
+    feed("\x1b[?1004h");
+    m_canvas.setFocus();
+    m_canvas.clearFocus();
+    EXPECT_EQ(m_inputs, (std::vector<std::string>{"\x1b[I", "\x1b[O"}));
+}
+
+TEST_F(Canvas, MiddleClickPastesTheSelectionAndPasteReturnsToTheBottom) {
+    fillScrollback(40);
+    showFocused();
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
+    ASSERT_GT(m_canvas.scrollOffsetLines(), 0);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Where the platform has no primary selection (offscreen), the clipboard stands in.
+    const QClipboard::Mode mode =
+        clipboard->supportsSelection() ? QClipboard::Selection : QClipboard::Clipboard;
+    clipboard->setText(QStringLiteral("ls -l\n"), mode);
+    feed("\x1b[?2004h");
+    sendMouse(m_canvas, QEvent::MouseButtonPress, cellCentre(3, 3), Qt::MiddleButton);
+    sendMouse(m_canvas, QEvent::MouseButtonRelease, cellCentre(3, 3), Qt::MiddleButton);
+    EXPECT_EQ(m_inputs, (std::vector<std::string>{"\x1b[200~ls -l\r\x1b[201~"}));
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+
+    key(Qt::Key_PageUp, Qt::ShiftModifier);
+    clipboard->setText(QStringLiteral("x"), QClipboard::Clipboard);
+    key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m_canvas.scrollOffsetLines(), 0);
+}
+
+TEST_F(Canvas, TripleClickSelectsTheWholeLine) {
+    showFocused();
+    feed("first line\r\nsecond line here  \r\nthird");
+    const QPointF at = cellCentre(1, 8);
+    mouse(QEvent::MouseButtonPress, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, m_canvas.mapToGlobal(at),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&m_canvas, &doubleClick);
+    EXPECT_EQ(m_canvas.selectedText(), QStringLiteral("line"));
+    mouse(QEvent::MouseButtonPress, at);
+    EXPECT_EQ(m_canvas.selectedText(), QStringLiteral("second line here"));
+    // A later single click starts a new selection.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    mouse(QEvent::MouseButtonPress, at);
+    EXPECT_FALSE(m_canvas.selection());
 }
 
 } // namespace
