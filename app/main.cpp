@@ -3,6 +3,7 @@
 #include "app/ui/TermQtClipboard.h"
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
+#include "app/ui/theme/TermTheme.h"
 
 #include <QApplication>
 #include <memory>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Marowen"));
     QApplication::setApplicationName(QStringLiteral("VornTerm"));
     QApplication::setDesktopFileName(QStringLiteral("vornterm"));
+    vornterm::TermTheme::apply(app);
 
     using namespace vornterm;
     TermStudioDependencies dependencies;

@@ -2,6 +2,7 @@
 #include "app/ui/TermMessageBanner.h"
 
 #include "app/ui/TermStudioControls.h"
+#include "app/ui/theme/TermTheme.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -46,8 +47,9 @@ TermMessageBanner::TermMessageBanner(QWidget* parent)
 
 void TermMessageBanner::showMessage(const QString& text, bool isError) {
     const QColor tone = isError ? controls::danger() : controls::success();
-    setStyleSheet(QStringLiteral("background: %1; color: #f4f6ff; border-top: 1px solid %2;")
-                      .arg(tinted(tone, 0.22).name(), controls::css(tone, 0.8)));
+    setStyleSheet(QStringLiteral("background: %1; color: %3; border-top: 1px solid %2;")
+                      .arg(tinted(tone, 0.22).name(), controls::css(tone, 0.8),
+                           TermTheme::css(TermTheme::Role::primaryText)));
     setText(text);
     animateTo(1);
 }

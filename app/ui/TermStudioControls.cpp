@@ -2,39 +2,36 @@
 #include "app/ui/TermStudioControls.h"
 
 #include "app/ui/TermSymbolIcons.h"
+#include "app/ui/theme/TermTheme.h"
 
 #include <QToolButton>
 
 namespace vornterm::TermStudioControls {
 
 QColor accent() {
-    return QColor(124, 164, 255);
+    return TermTheme::color(TermTheme::Role::accent);
 }
 QColor success() {
-    return QColor(64, 230, 168);
+    return TermTheme::color(TermTheme::Role::success);
 }
 QColor warning() {
-    return QColor(255, 184, 77);
+    return TermTheme::color(TermTheme::Role::warning);
 }
 QColor danger() {
-    return QColor(250, 102, 125);
+    return TermTheme::color(TermTheme::Role::danger);
 }
 QColor muted() {
-    return QColor(122, 134, 168);
+    return TermTheme::color(TermTheme::Role::muted);
 }
 QColor subtleBorder() {
-    return QColor(60, 70, 100);
+    return TermTheme::color(TermTheme::Role::subtleBorder);
 }
 QColor surface() {
-    return QColor(16, 21, 40);
+    return TermTheme::color(TermTheme::Role::windowBackground);
 }
 
 QString css(QColor color, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(alpha);
+    return TermTheme::css(color, alpha);
 }
 
 QToolButton* symbolButton(std::string_view symbol, const QString& fallbackText,

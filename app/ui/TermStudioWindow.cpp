@@ -27,10 +27,8 @@ TermStudioWindow::TermStudioWindow(std::shared_ptr<TermStudioViewModel> model, Q
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("studio"));
-    central->setStyleSheet(
-        QStringLiteral("#studio { background: %1; } QLabel, QToolButton { color: #dfe6ff; } "
-                       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }")
-            .arg(controls::css(controls::surface())));
+    // Colours come from the application's palette and style sheet (TermTheme).
+    central->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -3,6 +3,7 @@
 
 #include "app/ui/TermStudioControls.h"
 #include "app/ui/TerminalCanvasWidget.h"
+#include "app/ui/theme/TermTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,9 +174,9 @@ void TerminalPaneContainerWidget::refreshHeader() {
     m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
                              .arg(controls::css(dotColor(m_pane->state()))));
     m_title->setText(QString::fromStdString(m_pane->displayTitle()));
-    m_title->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(focused ? QStringLiteral("#eef2ff") : controls::css(QColor(190, 198, 220))));
+    m_title->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(TermTheme::css(focused ? TermTheme::Role::primaryText
+                                                           : TermTheme::Role::secondaryText)));
     m_destination->setVisible(m_pane->hostProfile().has_value());
     if (m_pane->hostProfile()) {
         m_destination->setText(QString::fromStdString(m_pane->hostProfile()->displayDestination()));
