@@ -4,6 +4,7 @@
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/theme/TermTheme.h"
+#include "app/ui/tray/TermStatusItemAndHotkey.h"
 
 #include <QApplication>
 #include <memory>
@@ -28,6 +29,12 @@ int main(int argc, char* argv[]) {
     {
         TermStudioWindow window(model);
         window.show();
+        // Tray icon and Ctrl+Alt+K; removed first when the application quits. Without a tray,
+        // closing the window is the way out.
+        QApplication::setQuitOnLastWindowClosed(!MenuBarTermController::isTrayAvailable());
+        auto statusItemAndHotkey = installStatusItemAndHotkey(model, &window);
+        QObject::connect(&app, &QApplication::aboutToQuit,
+                         [&statusItemAndHotkey] { statusItemAndHotkey->tearDown(); });
         QObject::connect(&app, &QApplication::aboutToQuit,
                          [&model] { model->shutdownAllSessionsAndTunnels(); });
         status = QApplication::exec();

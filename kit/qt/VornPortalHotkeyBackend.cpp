@@ -95,7 +95,7 @@ VornPortalHotkeyBackend::VornPortalHotkeyBackend(QDBusConnection bus,
     connect(&m_bindSoon, &QTimer::timeout, this, [this] { bindShortcuts(); });
     if (m_bus.isConnected()) {
         m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-                      SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                      SLOT(activated(QDBusMessage)));
     }
 }
 
@@ -145,9 +145,15 @@ void VornPortalHotkeyBackend::unregisterHotkey(std::uint32_t id) {
     m_shortcuts.erase(id);
 }
 
-void VornPortalHotkeyBackend::activated(const QDBusObjectPath& session, const QString& shortcut,
-                                        qulonglong, const QVariantMap&) {
-    if (session.path() != m_sessionHandle || !m_onPress) {
+void VornPortalHotkeyBackend::activated(const QDBusMessage& message) {
+    // (session handle, shortcut id, timestamp, options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || !m_onPress) {
+        return;
+    }
+    const QString session = arguments[0].value<QDBusObjectPath>().path();
+    const QString shortcut = arguments[1].toString();
+    if (session != m_sessionHandle) {
         return;
     }
     for (const auto& [id, entry] : m_shortcuts) {

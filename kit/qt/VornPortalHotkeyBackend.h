@@ -4,6 +4,7 @@
 #include "kit/hotkey/VornHotkeyBackend.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -40,8 +41,7 @@ public:
     bool isBound(std::uint32_t id) const;
 
 private Q_SLOTS:
-    void activated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
-                   const QVariantMap& options);
+    void activated(const QDBusMessage& message);
 
 private:
     struct Shortcut {
