@@ -29,6 +29,10 @@ void drawSymbol(QPainter& painter, const MenuBarTermStatusRendering& rendering, 
     QPainterPath body;
     body.addRoundedRect(screen, s * 0.14, s * 0.14);
     painter.fillPath(body, color);
+    // A thin dark rim keeps the light symbol readable on light panels as well.
+    QColor rim = TermTheme::color(TermTheme::Role::codeBackground);
+    rim.setAlphaF(0.6f);
+    painter.strokePath(body, QPen(rim, std::max(1.0, s / 20.0)));
 
     // The prompt, punched through the screen.
     painter.setCompositionMode(QPainter::CompositionMode_Clear);

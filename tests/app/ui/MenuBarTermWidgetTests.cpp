@@ -177,9 +177,9 @@ TEST(MenuBarTermStatusIcon, BadgeIsDrawnAtEveryTraySize) {
         ASSERT_EQ(plain.size(), QSize(size, size));
         // Low in the badge, below the symbol: transparent without tunnels, the badge with them.
         const int badgeHeight = std::max(9, int(std::lround(size * 0.58)));
-        const QPoint underSymbol(size - badgeHeight / 2, size - 2);
+        const QPoint underSymbol(size - badgeHeight / 2, size - 1);
         EXPECT_EQ(qAlpha(plain.pixel(underSymbol)), 0);
-        EXPECT_EQ(qAlpha(badged.pixel(underSymbol)), 255);
+        EXPECT_GT(qAlpha(badged.pixel(underSymbol)), 160);
         // The symbol takes the tunnels colour with them, the panel's text colour without.
         const QPoint body(size / 2, int(std::ceil(size * 0.16)) + 1);
         const auto near = [](QRgb a, QColor b) {
