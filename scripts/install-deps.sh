@@ -17,7 +17,6 @@ packages=(
   # real peers for the tests
   openssh-server openssh-client socat iproute2 dbus python3-dbus
   libsecret-tools gnome-keyring
-  xvfb xauth x11-apps imagemagick xdotool trayer
   # packaging checks and `make install`
   desktop-file-utils appstream file
   xvfb xauth x11-apps imagemagick xdotool trayer x11-xkb-utils xclip

@@ -4,6 +4,8 @@
 #include "app/ui/TermQtClipboard.h"
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
+#include "app/ui/tray/MenuBarTermController.h"
+#include "kit/hotkey/VornGlobalHotkeyManager.h"
 #include "kit/log/VornAppVersion.h"
 #include "kit/qt/VornAppKitLauncher.h"
 

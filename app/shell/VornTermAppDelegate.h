@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+namespace vornkit {
+class VornGlobalHotkeyManager;
+}
+
 namespace vornterm {
+
+class MenuBarTermController;
 
 class VornTermAppDelegate final : public vornkit::qt::VornAppDelegate,
                                   public std::enable_shared_from_this<VornTermAppDelegate> {
@@ -60,6 +66,8 @@ private:
     std::shared_ptr<TermStudioViewModel> m_model;
     std::unique_ptr<TermStudioWindowController> m_windowController;
     std::shared_ptr<TermURLDispatcher> m_urlDispatcher;
+    std::unique_ptr<MenuBarTermController> m_statusItem;
+    std::unique_ptr<vornkit::VornGlobalHotkeyManager> m_hotkeys;
     vornkit::VornLanguageChangeCenter::Token m_languageObserver = 0;
     bool m_taskbarEntryHidden = false;
     bool m_launched = false;

@@ -175,7 +175,7 @@ void TermStudioWindow::addShortcuts() {
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { m_model->toggleFindBar(); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
         [this] { m_model->requestToggleBroadcast(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] { QApplication::quit(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] { QApplication::exit(0); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
         [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),

@@ -49,7 +49,7 @@ protected:
         m_telemetryBus = std::make_unique<vornkit::VornSuiteTelemetryBus>(m_dir / "suite");
         TermStudioDependencies deps;
         deps.vaultStore = vault;
-        deps.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>();
+        deps.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>(m_supervisorOptions);
         deps.logger = logger;
         deps.uiPort = std::make_shared<TermQtUIPort>(QApplication::instance());
         deps.clipboard = std::make_shared<TermQtClipboard>();
@@ -79,6 +79,8 @@ protected:
             [this] { return m_model->runningSessionCount() == m_model->allOpenPanes().size(); });
     }
 
+    // Set before SetUp to run tunnels through another ssh (a test server's wrapper).
+    SSHTunnelSupervisor::Options m_supervisorOptions;
     inline static int s_counter = 0;
     std::filesystem::path m_dir;
     std::unique_ptr<vornkit::VornSuiteCommandBus> m_commandBus;
