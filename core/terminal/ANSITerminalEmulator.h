@@ -47,7 +47,11 @@ public:
     std::string visibleText() const;
     // Scrollback rows (copies) followed by grid rows: index i is absolute line index i.
     std::vector<std::shared_ptr<const TerminalRow>> allLines() const;
-    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive) const;
+    // Matches by line, then column; at most kMaxSearchMatches of them. `more`, when given, says
+    // whether matches past the cap were left out (a find counter shows "10000+").
+    static constexpr std::size_t kMaxSearchMatches = 10000;
+    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive,
+                                            bool* more = nullptr) const;
 
     // Bytes the terminal owes the child (status and position reports, device attributes, mode
     // and checksum reports), oldest first. The queue is bounded: a reply that would take it past

@@ -174,19 +174,32 @@ void ANSITerminalEmulator::setMaxScrollback(int limit) {
     ++m_revision;
 }
 
-std::vector<TerminalSearchMatch> ANSITerminalEmulator::search(std::string_view query,
-                                                              bool caseSensitive) const {
+std::vector<TerminalSearchMatch>
+ANSITerminalEmulator::search(std::string_view query, bool caseSensitive, bool* more) const {
     std::vector<TerminalSearchMatch> matches;
+    if (more) {
+        *more = false;
+    }
     if (query.empty()) {
         return matches;
     }
+    // One match past the cap tells whether there are more.
+    const std::size_t limit = kMaxSearchMatches + 1;
     TerminalSearch searcher(query, caseSensitive);
     const int scrollbackRows = m_scrollback.size();
-    for (int i = 0; i < scrollbackRows; ++i) {
-        searcher.searchLine(i, m_scrollback[i].text(), matches);
+    for (int i = 0; i < scrollbackRows && matches.size() < limit; ++i) {
+        const TerminalRowView row = m_scrollback[i];
+        searcher.searchLine(i, row.text(), matches, &row, limit);
     }
-    for (int r = 0; r < m_rows; ++r) {
-        searcher.searchLine(scrollbackRows + r, gridRow(r).text(), matches);
+    for (int r = 0; r < m_rows && matches.size() < limit; ++r) {
+        const TerminalRowView row = gridRow(r).view();
+        searcher.searchLine(scrollbackRows + r, row.text(), matches, &row, limit);
+    }
+    if (matches.size() > kMaxSearchMatches) {
+        matches.resize(kMaxSearchMatches);
+        if (more) {
+            *more = true;
+        }
     }
     return matches;
 }
