@@ -194,6 +194,9 @@ void ANSITerminalEmulator::eraseCells(int row, int from, int to) {
     }
     TerminalRow& target = mutableRow(row);
     target.fill(from, to, PackedCell::make(U' ', target.slotFor(eraseAttributes())));
+    // Erasing either half of a wide character erases both.
+    target.repairWideBoundary(from);
+    target.repairWideBoundary(to);
 }
 
 void ANSITerminalEmulator::eraseRow(int row) {

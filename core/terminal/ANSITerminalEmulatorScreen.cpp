@@ -120,6 +120,12 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
     if (cols != oldCols) {
         resetTabStops(oldCols); // stops already set stay; new columns get the usual ones
     }
+    if (m_savedPrimary) {
+        // A resize drops any scroll region, the saved primary screen's too: it comes back with
+        // the whole screen scrolling, not with a region fitted to a height it no longer has.
+        m_savedPrimary->scrollTop = 0;
+        m_savedPrimary->scrollBottom = rows - 1;
+    }
     m_rows = rows;
     m_scrollTop = 0;
     m_scrollBottom = rows - 1;
