@@ -5,6 +5,7 @@
 #include "core/terminal/TerminalCharWidth.h"
 #include "core/terminal/TerminalClusters.h"
 #include "core/terminal/TerminalRendition.h"
+#include "core/terminal/TerminalSoleOwner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,7 +223,7 @@ void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
 }
 
 void ANSITerminalEmulator::blankLeavingRow(TerminalRowPointer& row) {
-    if (row.use_count() == 1) {
+    if (detail::isSoleOwner(row)) {
         row->assignBlank(m_cols); // ours alone: reused in place, still in the cache
         return;
     }
@@ -284,25 +285,58 @@ void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) 
         printGeneral(scalars, count);
         return;
     }
-    // Stretches of one-column characters take the run; wide and zero-width ones the general way.
+    // Stretches of one-column characters and of two-column characters each take a run of their
+    // own; zero-width ones join the cell before them one by one.
     std::size_t i = 0;
     while (i < count) {
-        std::size_t j = i;
-        while (j < count && terminalCharWidth(scalars[j]) == 1) {
+        const int width = terminalCharWidth(scalars[i]);
+        std::size_t j = i + 1;
+        while (j < count && terminalCharWidth(scalars[j]) == width) {
             ++j;
         }
-        if (j > i) {
+        if (width == 1) {
             printCells(scalars + i, j - i);
             m_lastPrinted = scalars[j - 1];
-        }
-        i = j;
-        while (j < count && terminalCharWidth(scalars[j]) != 1) {
-            ++j;
-        }
-        if (j > i) {
+        } else if (width == 2) {
+            printWideCells(scalars + i, j - i);
+        } else {
             printGeneral(scalars + i, j - i);
         }
         i = j;
+    }
+}
+
+// A run of two-column characters: each a left cell and a continuation, written a row at a time.
+void ANSITerminalEmulator::printWideCells(const char32_t* scalars, std::size_t count) {
+    while (count > 0) {
+        if (m_pendingWrap || m_cursorCol == m_cols - 1) {
+            // Also when only the last column is left: a wide character never straddles lines.
+            m_pendingWrap = false;
+            m_cursorCol = 0;
+            lineFeed();
+        }
+        TerminalRow& row = mutableRow(m_cursorRow);
+        const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
+        const std::size_t take = std::min(count, std::size_t((m_cols - m_cursorCol) / 2));
+        const int from = m_cursorCol;
+        const int to = from + 2 * int(take);
+        PackedCell* cells = row.overwrite(from, to);
+        const std::uint32_t continuation = std::uint32_t(kWideContinuation) | slotBits;
+        for (std::size_t k = 0; k < take; ++k) {
+            cells[2 * k].bits = std::uint32_t(scalars[k]) | slotBits;
+            cells[2 * k + 1].bits = continuation;
+        }
+        row.repairWideBoundary(from);
+        row.repairWideBoundary(to);
+        m_lastPrinted = scalars[take - 1];
+        scalars += take;
+        count -= take;
+        if (to == m_cols) {
+            m_cursorCol = m_cols - 1;
+            m_pendingWrap = true;
+        } else {
+            m_cursorCol = to;
+        }
     }
 }
 

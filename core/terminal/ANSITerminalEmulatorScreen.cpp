@@ -2,6 +2,7 @@
 // the scrollback limit and search.
 #include "core/terminal/ANSITerminalEmulator.h"
 #include "core/terminal/TerminalSearch.h"
+#include "core/terminal/TerminalSoleOwner.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ void ANSITerminalEmulator::leaveAlternateScreen() {
             continue;
         }
         if (row->size() != m_cols) {
-            if (row.use_count() != 1) {
+            if (!detail::isSoleOwner(row)) {
                 row = m_pool.clone(*row);
             }
             row->fitTo(m_cols);
@@ -90,7 +91,7 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
                 row = m_blankAlias;
                 continue;
             }
-            if (row.use_count() != 1) {
+            if (!detail::isSoleOwner(row)) {
                 row = m_pool.clone(*row);
             }
             row->fitTo(cols);
