@@ -291,40 +291,59 @@ void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) 
     while (i < count) {
         const int width = terminalCharWidth(scalars[i]);
         std::size_t j = i + 1;
-        while (j < count && terminalCharWidth(scalars[j]) == width) {
-            ++j;
-        }
         if (width == 1) {
+            while (j < count && terminalCharWidth(scalars[j]) == 1) {
+                ++j;
+            }
             printCells(scalars + i, j - i);
             m_lastPrinted = scalars[j - 1];
         } else if (width == 2) {
+            // Wide text is mixed with spaces and punctuation: one pass over both.
+            while (j < count && terminalCharWidth(scalars[j]) != 0) {
+                ++j;
+            }
             printWideCells(scalars + i, j - i);
         } else {
+            while (j < count && terminalCharWidth(scalars[j]) == 0) {
+                ++j;
+            }
             printGeneral(scalars + i, j - i);
         }
         i = j;
     }
 }
 
-// A run of two-column characters: each a left cell and a continuation, written a row at a time.
+// A run of one- and two-column characters: a wide one takes a left cell and a continuation and
+// never straddles two lines. Written a row at a time.
 void ANSITerminalEmulator::printWideCells(const char32_t* scalars, std::size_t count) {
     while (count > 0) {
-        if (m_pendingWrap || m_cursorCol == m_cols - 1) {
-            // Also when only the last column is left: a wide character never straddles lines.
+        if (m_pendingWrap || (m_cursorCol == m_cols - 1 && terminalCharWidth(scalars[0]) == 2)) {
             m_pendingWrap = false;
             m_cursorCol = 0;
             lineFeed();
         }
+        // How many characters fit on this row.
+        const int from = m_cursorCol;
+        int to = from;
+        std::size_t take = 0;
+        while (take < count) {
+            const int width = terminalCharWidth(scalars[take]);
+            if (to + width > m_cols) {
+                break;
+            }
+            to += width;
+            ++take;
+        }
         TerminalRow& row = mutableRow(m_cursorRow);
         const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
-        const std::size_t take = std::min(count, std::size_t((m_cols - m_cursorCol) / 2));
-        const int from = m_cursorCol;
-        const int to = from + 2 * int(take);
         PackedCell* cells = row.overwrite(from, to);
         const std::uint32_t continuation = std::uint32_t(kWideContinuation) | slotBits;
         for (std::size_t k = 0; k < take; ++k) {
-            cells[2 * k].bits = std::uint32_t(scalars[k]) | slotBits;
-            cells[2 * k + 1].bits = continuation;
+            const char32_t c = scalars[k];
+            (cells++)->bits = std::uint32_t(c) | slotBits;
+            if (c >= 0x1100 && terminalCharWidth(c) == 2) {
+                (cells++)->bits = continuation;
+            }
         }
         row.repairWideBoundary(from);
         row.repairWideBoundary(to);
