@@ -200,10 +200,10 @@ TerminalSnapshot PTYSessionController::currentSnapshot() const {
     return std::move(*snapshot);
 }
 
-std::vector<TerminalSearchMatch> PTYSessionController::search(std::string_view query,
-                                                              bool caseSensitive) const {
+std::vector<TerminalSearchMatch>
+PTYSessionController::search(std::string_view query, bool caseSensitive, bool* more) const {
     std::vector<TerminalSearchMatch> matches;
-    m_ioQueue->runSync([&] { matches = m_emulator.search(query, caseSensitive); });
+    m_ioQueue->runSync([&] { matches = m_emulator.search(query, caseSensitive, more); });
     return matches;
 }
 

@@ -72,7 +72,9 @@ public:
     // Synchronous on the queue.
     PTYSessionState currentState() const;
     TerminalSnapshot currentSnapshot() const;
-    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive) const;
+    // At most ANSITerminalEmulator::kMaxSearchMatches; `more` says whether some were left out.
+    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive,
+                                            bool* more = nullptr) const;
 
 private:
     enum class DrainOutcome { noDescriptor, wouldBlock, limitReached, closed };

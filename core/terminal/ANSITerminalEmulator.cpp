@@ -5,6 +5,7 @@
 #include "core/terminal/TerminalCharWidth.h"
 #include "core/terminal/TerminalClusters.h"
 #include "core/terminal/TerminalRendition.h"
+#include "core/terminal/TerminalSoleOwner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,6 +195,9 @@ void ANSITerminalEmulator::eraseCells(int row, int from, int to) {
     }
     TerminalRow& target = mutableRow(row);
     target.fill(from, to, PackedCell::make(U' ', target.slotFor(eraseAttributes())));
+    // Erasing either half of a wide character erases both.
+    target.repairWideBoundary(from);
+    target.repairWideBoundary(to);
 }
 
 void ANSITerminalEmulator::eraseRow(int row) {
@@ -219,7 +223,7 @@ void ANSITerminalEmulator::discardRow(TerminalRowPointer&& row) {
 }
 
 void ANSITerminalEmulator::blankLeavingRow(TerminalRowPointer& row) {
-    if (row.use_count() == 1) {
+    if (detail::isSoleOwner(row)) {
         row->assignBlank(m_cols); // ours alone: reused in place, still in the cache
         return;
     }
@@ -281,25 +285,77 @@ void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) 
         printGeneral(scalars, count);
         return;
     }
-    // Stretches of one-column characters take the run; wide and zero-width ones the general way.
+    // Stretches of one-column characters and of two-column characters each take a run of their
+    // own; zero-width ones join the cell before them one by one.
     std::size_t i = 0;
     while (i < count) {
-        std::size_t j = i;
-        while (j < count && terminalCharWidth(scalars[j]) == 1) {
-            ++j;
-        }
-        if (j > i) {
+        const int width = terminalCharWidth(scalars[i]);
+        std::size_t j = i + 1;
+        if (width == 1) {
+            while (j < count && terminalCharWidth(scalars[j]) == 1) {
+                ++j;
+            }
             printCells(scalars + i, j - i);
             m_lastPrinted = scalars[j - 1];
-        }
-        i = j;
-        while (j < count && terminalCharWidth(scalars[j]) != 1) {
-            ++j;
-        }
-        if (j > i) {
+        } else if (width == 2) {
+            // Wide text is mixed with spaces and punctuation: one pass over both.
+            while (j < count && terminalCharWidth(scalars[j]) != 0) {
+                ++j;
+            }
+            printWideCells(scalars + i, j - i);
+        } else {
+            while (j < count && terminalCharWidth(scalars[j]) == 0) {
+                ++j;
+            }
             printGeneral(scalars + i, j - i);
         }
         i = j;
+    }
+}
+
+// A run of one- and two-column characters: a wide one takes a left cell and a continuation and
+// never straddles two lines. Written a row at a time.
+void ANSITerminalEmulator::printWideCells(const char32_t* scalars, std::size_t count) {
+    while (count > 0) {
+        if (m_pendingWrap || (m_cursorCol == m_cols - 1 && terminalCharWidth(scalars[0]) == 2)) {
+            m_pendingWrap = false;
+            m_cursorCol = 0;
+            lineFeed();
+        }
+        // How many characters fit on this row.
+        const int from = m_cursorCol;
+        int to = from;
+        std::size_t take = 0;
+        while (take < count) {
+            const int width = terminalCharWidth(scalars[take]);
+            if (to + width > m_cols) {
+                break;
+            }
+            to += width;
+            ++take;
+        }
+        TerminalRow& row = mutableRow(m_cursorRow);
+        const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
+        PackedCell* cells = row.overwrite(from, to);
+        const std::uint32_t continuation = std::uint32_t(kWideContinuation) | slotBits;
+        for (std::size_t k = 0; k < take; ++k) {
+            const char32_t c = scalars[k];
+            (cells++)->bits = std::uint32_t(c) | slotBits;
+            if (c >= 0x1100 && terminalCharWidth(c) == 2) {
+                (cells++)->bits = continuation;
+            }
+        }
+        row.repairWideBoundary(from);
+        row.repairWideBoundary(to);
+        m_lastPrinted = scalars[take - 1];
+        scalars += take;
+        count -= take;
+        if (to == m_cols) {
+            m_cursorCol = m_cols - 1;
+            m_pendingWrap = true;
+        } else {
+            m_cursorCol = to;
+        }
     }
 }
 

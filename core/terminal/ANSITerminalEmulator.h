@@ -10,6 +10,7 @@
 #include "core/terminal/TerminalScrollback.h"
 #include "core/terminal/TerminalSearchMatch.h"
 #include "core/terminal/TerminalSnapshot.h"
+#include "core/terminal/TerminalSoleOwner.h"
 
 #include <array>
 #include <cstdint>
@@ -47,7 +48,11 @@ public:
     std::string visibleText() const;
     // Scrollback rows (copies) followed by grid rows: index i is absolute line index i.
     std::vector<std::shared_ptr<const TerminalRow>> allLines() const;
-    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive) const;
+    // Matches by line, then column; at most kMaxSearchMatches of them. `more`, when given, says
+    // whether matches past the cap were left out (a find counter shows "10000+").
+    static constexpr std::size_t kMaxSearchMatches = 10000;
+    std::vector<TerminalSearchMatch> search(std::string_view query, bool caseSensitive,
+                                            bool* more = nullptr) const;
 
     // Bytes the terminal owes the child (status and position reports, device attributes, mode
     // and checksum reports), oldest first. The queue is bounded: a reply that would take it past
@@ -114,6 +119,7 @@ private:
     // the line-drawing set. The runs above take it only for what they cannot do themselves.
     void printGeneral(const char32_t* scalars, std::size_t count);
     void printAsciiGeneral(const std::uint8_t* bytes, std::size_t count);
+    void printWideCells(const char32_t* scalars, std::size_t count);
     void combineMark(char32_t mark);
     // Whether printAscii and printRun may take their fast ways.
     void updatePrintPath() {
@@ -141,10 +147,10 @@ private:
     void normalizeGrid();
     // The grid and its rows, copied first while anyone else holds them. Inline: every printed
     // run asks for its row.
-    TerminalRowList& mutableGrid() { return m_grid.use_count() == 1 ? *m_grid : unshareGrid(); }
+    TerminalRowList& mutableGrid() { return detail::isSoleOwner(m_grid) ? *m_grid : unshareGrid(); }
     TerminalRow& mutableRow(int row) {
         TerminalRowPointer& pointer = mutableGrid()[slot(row)];
-        return pointer.use_count() == 1 ? *pointer : unshareRow(pointer);
+        return detail::isSoleOwner(pointer) ? *pointer : unshareRow(pointer);
     }
     TerminalRowList& unshareGrid();
     TerminalRow& unshareRow(TerminalRowPointer& pointer);

@@ -457,7 +457,11 @@ void ANSITerminalEmulator::insertCharacters(int count) {
         return;
     }
     TerminalRow& row = mutableRow(m_cursorRow);
+    // A wide character split by the insertion, or pushed half off the edge, is blanked.
     row.insertCells(m_cursorCol, k, PackedCell::make(U' ', row.slotFor(eraseAttributes())));
+    row.repairWideBoundary(m_cursorCol);
+    row.repairWideBoundary(m_cursorCol + k);
+    row.repairWideBoundary(m_cols);
 }
 
 // CSI Ps P — delete cells at the cursor, erase cells come in at the end of the row.
@@ -468,7 +472,9 @@ void ANSITerminalEmulator::deleteCharacters(int count) {
         return;
     }
     TerminalRow& row = mutableRow(m_cursorRow);
+    // Deleting either half of a wide character removes the whole character's cells.
     row.deleteCells(m_cursorCol, k, PackedCell::make(U' ', row.slotFor(eraseAttributes())));
+    row.repairWideBoundary(m_cursorCol);
 }
 
 // CSI Ps ; Ps r — set the scroll region (at least two rows, else the whole screen).

@@ -2,6 +2,7 @@
 // the scrollback limit and search.
 #include "core/terminal/ANSITerminalEmulator.h"
 #include "core/terminal/TerminalSearch.h"
+#include "core/terminal/TerminalSoleOwner.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ void ANSITerminalEmulator::leaveAlternateScreen() {
             continue;
         }
         if (row->size() != m_cols) {
-            if (row.use_count() != 1) {
+            if (!detail::isSoleOwner(row)) {
                 row = m_pool.clone(*row);
             }
             row->fitTo(m_cols);
@@ -90,7 +91,7 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
                 row = m_blankAlias;
                 continue;
             }
-            if (row.use_count() != 1) {
+            if (!detail::isSoleOwner(row)) {
                 row = m_pool.clone(*row);
             }
             row->fitTo(cols);
@@ -119,6 +120,12 @@ void ANSITerminalEmulator::resize(int rows, int cols) {
     const int oldCols = int(m_tabStops.size());
     if (cols != oldCols) {
         resetTabStops(oldCols); // stops already set stay; new columns get the usual ones
+    }
+    if (m_savedPrimary) {
+        // A resize drops any scroll region, the saved primary screen's too: it comes back with
+        // the whole screen scrolling, not with a region fitted to a height it no longer has.
+        m_savedPrimary->scrollTop = 0;
+        m_savedPrimary->scrollBottom = rows - 1;
     }
     m_rows = rows;
     m_scrollTop = 0;
@@ -174,19 +181,32 @@ void ANSITerminalEmulator::setMaxScrollback(int limit) {
     ++m_revision;
 }
 
-std::vector<TerminalSearchMatch> ANSITerminalEmulator::search(std::string_view query,
-                                                              bool caseSensitive) const {
+std::vector<TerminalSearchMatch>
+ANSITerminalEmulator::search(std::string_view query, bool caseSensitive, bool* more) const {
     std::vector<TerminalSearchMatch> matches;
+    if (more) {
+        *more = false;
+    }
     if (query.empty()) {
         return matches;
     }
+    // One match past the cap tells whether there are more.
+    const std::size_t limit = kMaxSearchMatches + 1;
     TerminalSearch searcher(query, caseSensitive);
     const int scrollbackRows = m_scrollback.size();
-    for (int i = 0; i < scrollbackRows; ++i) {
-        searcher.searchLine(i, m_scrollback[i].text(), matches);
+    for (int i = 0; i < scrollbackRows && matches.size() < limit; ++i) {
+        const TerminalRowView row = m_scrollback[i];
+        searcher.searchLine(i, row.text(), matches, &row, limit);
     }
-    for (int r = 0; r < m_rows; ++r) {
-        searcher.searchLine(scrollbackRows + r, gridRow(r).text(), matches);
+    for (int r = 0; r < m_rows && matches.size() < limit; ++r) {
+        const TerminalRowView row = gridRow(r).view();
+        searcher.searchLine(scrollbackRows + r, row.text(), matches, &row, limit);
+    }
+    if (matches.size() > kMaxSearchMatches) {
+        matches.resize(kMaxSearchMatches);
+        if (more) {
+            *more = true;
+        }
     }
     return matches;
 }

@@ -1,6 +1,8 @@
 // The row pool: rows and segments handed back, parked while shared, and reused.
 #include "core/terminal/TerminalRowPool.h"
 
+#include "core/terminal/TerminalSoleOwner.h"
+
 #include <algorithm>
 
 namespace vornterm::detail {
@@ -15,7 +17,7 @@ void TerminalRowPool::retire(TerminalRowPointer&& row) {
     if (!row) {
         return;
     }
-    if (row.use_count() == 1) {
+    if (isSoleOwner(row)) {
         keep(std::move(row));
     } else if (m_parkedRows.size() < kMaxParkedRows) {
         m_parkedRows.push_back(std::move(row));
@@ -29,7 +31,7 @@ void TerminalRowPool::retire(std::shared_ptr<TerminalScrollback::Segment>&& segm
     if (!segment) {
         return;
     }
-    if (segment.use_count() == 1 && m_freeSegments.size() < kMaxFreeSegments) {
+    if (isSoleOwner(segment) && m_freeSegments.size() < kMaxFreeSegments) {
         segment->recycle();
         m_freeSegments.push_back(std::move(segment));
     } else if (m_parkedSegments.size() < kMaxParkedSegments) {
@@ -48,7 +50,7 @@ void TerminalRowPool::harvest() {
     if (!m_parkedSegments.empty()) {
         auto out = m_parkedSegments.begin();
         for (auto& segment : m_parkedSegments) {
-            if (segment.use_count() != 1) {
+            if (!isSoleOwner(segment)) {
                 *out++ = std::move(segment);
             } else if (m_freeSegments.size() < kMaxFreeSegments) {
                 segment->recycle();
@@ -62,7 +64,7 @@ void TerminalRowPool::harvest() {
     if (!m_parkedRows.empty()) {
         auto out = m_parkedRows.begin();
         for (auto& row : m_parkedRows) {
-            if (row.use_count() == 1) {
+            if (isSoleOwner(row)) {
                 keep(std::move(row));
             } else {
                 *out++ = std::move(row);

@@ -2,6 +2,7 @@
 #include "core/terminal/TerminalScrollback.h"
 
 #include "core/terminal/TerminalRowPool.h"
+#include "core/terminal/TerminalSoleOwner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -162,7 +163,7 @@ void TerminalScrollback::trimSegments(int limit, detail::TerminalRowPool& pool) 
     if (whole > 0) {
         // A table nobody else holds gives its segments up; a shared one keeps them for its other
         // holders, and the pool waits until they let go.
-        const bool sole = m_segments.use_count() == 1;
+        const bool sole = detail::isSoleOwner(m_segments);
         for (int i = m_first; i < m_first + whole; ++i) {
             auto& slot = m_segments->slots[std::size_t(i)];
             pool.retire(sole ? std::move(slot) : std::shared_ptr<Segment>(slot));
@@ -173,7 +174,7 @@ void TerminalScrollback::trimSegments(int limit, detail::TerminalRowPool& pool) 
 }
 
 void TerminalScrollback::clear(detail::TerminalRowPool& pool) {
-    if (m_segments && m_segments.use_count() == 1) {
+    if (m_segments && detail::isSoleOwner(m_segments)) {
         for (int i = m_first; i < m_end; ++i) {
             pool.retire(std::move(m_segments->slots[std::size_t(i)]));
         }

@@ -216,7 +216,7 @@ private:
             matches.push_back({{"lineIndex", m.lineIndex},
                                {"columnStart", m.columnStart},
                                {"length", m.length},
-                               {"lineText", m.lineText}});
+                               {"lineText", m.lineText.str()}});
         }
         m_searches.push_back(
             {{"query", query}, {"caseSensitive", caseSensitive}, {"matches", matches}});

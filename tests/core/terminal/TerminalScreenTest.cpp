@@ -233,3 +233,35 @@ TEST(TerminalScreen, textExtraction) {
 
 } // namespace
 } // namespace vornterm
+
+namespace vornterm {
+namespace {
+
+// A full-screen program sets a region, the window grows, the program ends: output must scroll
+// the whole screen again, not only the old region's rows.
+TEST(TerminalScreen, leavingTheAlternateScreenAfterAResizeScrollsTheWholeScreen) {
+    struct Case {
+        const char* name;
+        int rows;
+        int cols;
+    };
+    const Case cases[] = {{"taller", 8, 20}, {"shorter", 3, 20}, {"only wider", 5, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ANSITerminalEmulator emulator(5, 20, 100);
+        emulator.feed("\x1b[2;4r\x1b[?1049h\x1b[1;2r");
+        emulator.resize(c.rows, c.cols);
+        emulator.feed("\x1b[?1049l");
+        EXPECT_EQ(emulator.scrollTop(), 0);
+        EXPECT_EQ(emulator.scrollBottom(), c.rows - 1);
+        EXPECT_TRUE(emulator.checkInvariants());
+    }
+    // Without a resize the saved region comes back as it was.
+    ANSITerminalEmulator same(5, 20, 100);
+    same.feed("\x1b[2;4r\x1b[?1049h\x1b[?1049l");
+    EXPECT_EQ(same.scrollTop(), 1);
+    EXPECT_EQ(same.scrollBottom(), 3);
+}
+
+} // namespace
+} // namespace vornterm
