@@ -108,12 +108,38 @@ std::string SnippetTemplateEngine::render(const std::string& templateText, const
 }
 
 std::string SnippetTemplateEngine::sanitize(const std::string& value) {
+    // Any control a shell's line editor acts on must go: not only CR and LF but Ctrl+O (runs the
+    // line in bash and zsh), Ctrl+C, ESC and the 8-bit C1 forms. Tab stays, as does everything
+    // printable. Bytes that are not valid UTF-8 pass unchanged except 0x80-0x9F, which a terminal
+    // in 8-bit mode reads as C1 controls.
+    const auto isControl = [](char32_t code) {
+        return (code < 0x20 && code != U'\t') || (code >= 0x7F && code <= 0x9F);
+    };
     std::string clean;
     clean.reserve(value.size());
-    for (const char byte : value) {
-        if (byte != '\0' && byte != '\n' && byte != '\r') {
-            clean.push_back(byte);
+    std::size_t index = 0;
+    while (index < value.size()) {
+        const auto lead = static_cast<unsigned char>(value[index]);
+        std::size_t length = 1;
+        char32_t code = lead;
+        if (lead >= 0xC2 && lead <= 0xF4) {
+            length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            code = lead & (0x3F >> (length - 1));
+            for (std::size_t k = 1; k < length; ++k) {
+                const auto next =
+                    index + k < value.size() ? static_cast<unsigned char>(value[index + k]) : 0;
+                if ((next & 0xC0) != 0x80) {
+                    length = 1; // not a sequence: judge the lead byte alone
+                    code = lead;
+                    break;
+                }
+                code = (code << 6) | (next & 0x3F);
+            }
         }
+        if (!isControl(code)) {
+            clean.append(value, index, length);
+        }
+        index += length;
     }
     return clean;
 }

@@ -26,8 +26,9 @@ public:
                                                      const Values& values);
 
     // Replaces every placeholder that has a value; others stay exactly as written. With
-    // `sanitizeParameterValues`, NUL, LF and CR are removed from each inserted value so a value
-    // cannot press Enter or start a second command line.
+    // `sanitizeParameterValues`, every C0 control except tab, DEL and every C1 control are
+    // removed from each inserted value so a value cannot press Enter, run or cancel the line, or
+    // start an escape sequence.
     static std::string render(const std::string& templateText, const Values& values,
                               bool sanitizeParameterValues);
 
