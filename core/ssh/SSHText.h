@@ -30,4 +30,15 @@ std::string lowercased(std::string_view text);
 // Whether the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);
 
+// The text with every malformed UTF-8 sequence replaced by U+FFFD, one per byte as nextScalar
+// reads it; ASCII bytes are kept as they are.
+std::string replacingInvalidUTF8(std::string_view text);
+
+// A host with ":" (an IPv6 literal) in square brackets, as forward specs and URLs need it; a host
+// already in brackets, or without ":", is returned as it is.
+std::string bracketedHost(std::string_view host);
+
+// "sftp://user@host:port" with an IPv6 host in brackets; no "user@" when the user is empty.
+std::string sftpURL(std::string_view user, std::string_view host, long long port);
+
 } // namespace vornterm::detail
