@@ -3,6 +3,7 @@
 #include "core/library/SnippetTemplateEngine.h"
 
 #include "core/library/TermTextTrimming.h"
+#include "core/ssh/SSHText.h"
 
 #include <algorithm>
 #include <memory>
@@ -109,39 +110,25 @@ std::string SnippetTemplateEngine::render(const std::string& templateText, const
 
 std::string SnippetTemplateEngine::sanitize(const std::string& value) {
     // Any control a shell's line editor acts on must go: not only CR and LF but Ctrl+O (runs the
-    // line in bash and zsh), Ctrl+C, ESC and the 8-bit C1 forms. Tab stays, as does everything
-    // printable. Bytes that are not valid UTF-8 pass unchanged except 0x80-0x9F, which a terminal
-    // in 8-bit mode reads as C1 controls.
-    const auto isControl = [](char32_t code) {
-        return (code < 0x20 && code != U'\t') || (code >= 0x7F && code <= 0x9F);
-    };
+    // line in bash and zsh), Ctrl+C, ESC and the C1 controls. Tab stays, as does everything
+    // printable. Bytes that are not UTF-8 pass unchanged except 0x80-0x9F, which a terminal in
+    // 8-bit mode reads as C1 controls.
     std::string clean;
     clean.reserve(value.size());
-    std::size_t index = 0;
-    while (index < value.size()) {
-        const auto lead = static_cast<unsigned char>(value[index]);
-        std::size_t length = 1;
-        char32_t code = lead;
-        if (lead >= 0xC2 && lead <= 0xF4) {
-            length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            code = lead & (0x3F >> (length - 1));
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto next =
-                    index + k < value.size() ? static_cast<unsigned char>(value[index + k]) : 0;
-                if ((next & 0xC0) != 0x80) {
-                    length = 1; // not a sequence: judge the lead byte alone
-                    code = lead;
-                    break;
-                }
-                code = (code << 6) | (next & 0x3F);
-            }
+    for (std::size_t offset = 0; offset < value.size();) {
+        const std::size_t start = offset;
+        const char32_t scalar = detail::nextScalar(value, offset);
+        const bool malformed = scalar == 0xFFFD && offset - start == 1;
+        const char32_t code = malformed ? static_cast<unsigned char>(value[start]) : scalar;
+        if (!isTerminalControl(code)) {
+            clean.append(value, start, offset - start);
         }
-        if (!isControl(code)) {
-            clean.append(value, index, length);
-        }
-        index += length;
     }
     return clean;
+}
+
+bool SnippetTemplateEngine::isTerminalControl(char32_t code) {
+    return (code < 0x20 && code != U'\t') || (code >= 0x7F && code <= 0x9F);
 }
 
 } // namespace vornterm

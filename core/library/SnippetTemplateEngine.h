@@ -33,6 +33,8 @@ public:
                               bool sanitizeParameterValues);
 
     static std::string sanitize(const std::string& value);
+    // C0 but tab, DEL and C1: what sanitising removes (a lone byte counts as its own value).
+    static bool isTerminalControl(char32_t code);
 };
 
 } // namespace vornterm
