@@ -118,10 +118,17 @@ std::string SnippetTemplateEngine::sanitize(const std::string& value) {
     for (std::size_t offset = 0; offset < value.size();) {
         const std::size_t start = offset;
         const char32_t scalar = detail::nextScalar(value, offset);
-        const bool malformed = scalar == 0xFFFD && offset - start == 1;
-        const char32_t code = malformed ? static_cast<unsigned char>(value[start]) : scalar;
-        if (!isTerminalControl(code)) {
-            clean.append(value, start, offset - start);
+        if (!detail::isMalformed(std::string_view(value).substr(start, offset - start), scalar)) {
+            if (!isTerminalControl(scalar)) {
+                clean.append(value, start, offset - start);
+            }
+            continue;
+        }
+        // Not UTF-8: each byte counts as itself.
+        for (std::size_t index = start; index < offset; ++index) {
+            if (!isTerminalControl(static_cast<unsigned char>(value[index]))) {
+                clean.push_back(value[index]);
+            }
         }
     }
     return clean;

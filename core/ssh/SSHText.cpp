@@ -101,6 +101,10 @@ bool isValidUTF8(std::string_view text) {
     return true;
 }
 
+bool isMalformed(std::string_view consumed, char32_t scalar) {
+    return scalar == 0xFFFD && consumed != "\uFFFD";
+}
+
 std::string replacingInvalidUTF8(std::string_view text) {
     if (isValidUTF8(text)) {
         return std::string(text);
@@ -110,7 +114,7 @@ std::string replacingInvalidUTF8(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();) {
         const std::size_t start = offset;
         const char32_t scalar = nextScalar(text, offset);
-        if (scalar == 0xFFFD && offset - start == 1) {
+        if (isMalformed(text.substr(start, offset - start), scalar)) {
             result += "\uFFFD";
         } else {
             result.append(text, start, offset - start);

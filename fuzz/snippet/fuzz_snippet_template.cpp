@@ -19,10 +19,17 @@ bool hasControl(const std::string& text) {
     for (std::size_t offset = 0; offset < text.size();) {
         const std::size_t start = offset;
         const char32_t scalar = vornterm::detail::nextScalar(text, offset);
-        const bool malformed = scalar == 0xFFFD && offset - start == 1;
-        if (SnippetTemplateEngine::isTerminalControl(
-                malformed ? static_cast<unsigned char>(text[start]) : scalar)) {
-            return true;
+        const std::string_view consumed = std::string_view(text).substr(start, offset - start);
+        if (!vornterm::detail::isMalformed(consumed, scalar)) {
+            if (SnippetTemplateEngine::isTerminalControl(scalar)) {
+                return true;
+            }
+            continue;
+        }
+        for (const char byte : consumed) {
+            if (SnippetTemplateEngine::isTerminalControl(static_cast<unsigned char>(byte))) {
+                return true;
+            }
         }
     }
     return false;

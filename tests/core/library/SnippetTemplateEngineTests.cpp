@@ -112,6 +112,7 @@ TEST(SnippetTemplateEngine, sanitisingRemovesEveryControlButTab) {
         {"raw\x9B\x85", "raw"},                           // the same controls as lone 8-bit bytes
         {"ç\u00A0\u2028é🙂", "ç\u00A0\u2028é🙂"}, // printable and line-separator text stays
         {"bad\xFF\xC3", "bad\xFF\xC3"},                   // other invalid bytes pass unchanged
+        {"cut\xE2\x82x", "cut\xE2x"}, // a cut-off sequence: its 0x82 is a C1 byte
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SnippetTemplateEngine::render("run {{v}}", {{"v", c.value}}, true),

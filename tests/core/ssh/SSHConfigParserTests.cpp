@@ -203,6 +203,10 @@ TEST(SSHConfigImport, expandsPercentTokensInHostNameAsTheClientDoes) {
         ASSERT_EQ(profiles.size(), 1u);
         EXPECT_EQ(profiles[0].hostname, c.expected);
     }
+    // A sequence cut off after two of its three bytes becomes one U+FFFD.
+    const auto cut = SSHConfigParser::parse("Host web\n  User d\xE2\x82\n");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].username, "d\uFFFD");
     const auto invalid = SSHConfigParser::parse("Host \xff ok\n  HostName %h.example\n");
     ASSERT_EQ(invalid.size(), 2u);
     EXPECT_EQ(invalid[0].name, "\uFFFD");
