@@ -57,7 +57,7 @@ SSHResult<std::vector<std::string>> SSHTunnelRule::forwardFlagArguments() const 
     if (auto error = validate()) {
         return *error;
     }
-    // ssh splits the spec at ":", so an IPv6 bind or remote host must be in brackets.
+    // ssh splits a forward at ":", so an IPv6 bind or remote host must be in brackets.
     const std::string bind = detail::bracketedHost(detail::trimmed(localBindAddress));
     std::string forward = bind + ":" + std::to_string(localPort);
     if (kind != SSHTunnelKind::dynamicSOCKS5) {
