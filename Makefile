@@ -1,9 +1,10 @@
 # Entry points for a fresh Debian 12 machine: `make test` installs what is missing, builds
-# everything and runs every test (CTest, then the emulator fuzz target for a minute).
+# everything and runs every test (CTest, then every fuzz target, three minutes in all).
 
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 60
+# Shared by every fuzz target.
+FUZZ_SECONDS ?= 180
 RELEASE_DIR ?= build-release
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)

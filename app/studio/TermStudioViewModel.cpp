@@ -358,7 +358,8 @@ void TermStudioViewModel::toggleFindBar() {
 
 // ---- Closing and restarting --------------------------------------------------------------------
 
-void TermStudioViewModel::closePane(const TermUUID& id) {
+void TermStudioViewModel::closePane(const TermUUID& paneID) {
+    const TermUUID id = paneID; // the argument may be a closing pane's own id
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
         auto& tab = m_tabs[i];
         if (tab.secondaryPane && tab.secondaryPane->id() == id) {
@@ -388,7 +389,8 @@ void TermStudioViewModel::closePane(const TermUUID& id) {
     }
 }
 
-void TermStudioViewModel::closeTab(const TermUUID& id) {
+void TermStudioViewModel::closeTab(const TermUUID& tabID) {
+    const TermUUID id = tabID; // the argument may be the removed tab's own id
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
         if (m_tabs[i].id != id) {
             continue;

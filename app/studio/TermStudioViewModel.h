@@ -277,6 +277,8 @@ private:
     TermCancellableHandle m_telemetryTimer;
     // Set while one operation has already shown a failure, so its success message is held back.
     bool m_failureShownDuringOperation = false;
+    // Set by shutdown: the live tile is never published again.
+    bool m_isShutDown = false;
 
     TermObservers<Field> m_observers;
 };

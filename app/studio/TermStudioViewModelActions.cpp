@@ -46,8 +46,9 @@ void insertOrReplace(std::vector<Record>& records, const Record& record) {
 
 // ---- Hosts -------------------------------------------------------------------------------------
 
-void TermStudioViewModel::saveHost(const SSHHostProfile& profile,
+void TermStudioViewModel::saveHost(const SSHHostProfile& listed,
                                    const std::optional<std::string>& keychainSecret) {
+    const SSHHostProfile profile = listed; // the argument may be an entry of hosts()
     if (const auto error = SSHCommandBuilder::validate(profile)) {
         showToast(error->description(), true);
         return;
@@ -80,28 +81,31 @@ void TermStudioViewModel::saveHost(const SSHHostProfile& profile,
 }
 
 void TermStudioViewModel::deleteHost(const SSHHostProfile& profile) {
+    // The argument may be an entry of hosts(): keep what is needed before the list changes.
+    const TermUUID id = profile.id;
+    const std::string name = profile.name;
     m_failureShownDuringOperation = false;
     for (const auto& rule : m_tunnels) {
-        if (rule.hostProfileId == profile.id) {
+        if (rule.hostProfileId == id) {
             m_tunnelSupervisor->stop(rule.id);
         }
     }
-    std::erase_if(m_tunnels, [&](const auto& rule) { return rule.hostProfileId == profile.id; });
+    std::erase_if(m_tunnels, [&](const auto& rule) { return rule.hostProfileId == id; });
     notify(Field::tunnels);
-    std::erase_if(m_hosts, [&](const auto& host) { return host.id == profile.id; });
+    std::erase_if(m_hosts, [&](const auto& host) { return host.id == id; });
     notify(Field::hosts);
-    m_vaultStore->deleteSecret(profile.id);
+    m_vaultStore->deleteSecret(id);
     saveVault();
     publishLiveTile();
     if (!m_failureShownDuringOperation) {
-        showToast(text("Deleted host '" + profile.name + "'", "'" + profile.name + "' silindi"),
-                  false);
+        showToast(text("Deleted host '" + name + "'", "'" + name + "' silindi"), false);
     }
 }
 
 // ---- Tunnels -----------------------------------------------------------------------------------
 
-void TermStudioViewModel::saveTunnel(const SSHTunnelRule& rule) {
+void TermStudioViewModel::saveTunnel(const SSHTunnelRule& listed) {
+    const SSHTunnelRule rule = listed; // the argument may be an entry of tunnels()
     if (const auto error = rule.validate()) {
         showToast(error->description(), true);
         return;
@@ -117,10 +121,12 @@ void TermStudioViewModel::saveTunnel(const SSHTunnelRule& rule) {
 }
 
 void TermStudioViewModel::deleteTunnel(const SSHTunnelRule& rule) {
-    m_tunnelSupervisor->stop(rule.id);
-    std::erase_if(m_tunnels, [&](const auto& entry) { return entry.id == rule.id; });
+    // The argument may be an entry of tunnels(): once erased it names the tunnel after it.
+    const TermUUID id = rule.id;
+    m_tunnelSupervisor->stop(id);
+    std::erase_if(m_tunnels, [&](const auto& entry) { return entry.id == id; });
     notify(Field::tunnels);
-    m_tunnelStatuses.erase(rule.id);
+    m_tunnelStatuses.erase(id);
     notify(Field::tunnelStatuses);
     saveVault();
     publishLiveTile();
@@ -136,7 +142,8 @@ std::size_t TermStudioViewModel::activeTunnelCount() const {
                                      [](const auto& entry) { return entry.second.isRunning(); }));
 }
 
-void TermStudioViewModel::toggleTunnel(const SSHTunnelRule& rule) {
+void TermStudioViewModel::toggleTunnel(const SSHTunnelRule& listed) {
+    const SSHTunnelRule rule = listed; // the argument may be an entry of tunnels()
     if (status(rule).isRunning()) {
         m_tunnelSupervisor->stop(rule.id);
         showToast(
@@ -196,7 +203,8 @@ void TermStudioViewModel::bindTunnelSupervisor() {
 
 // ---- Snippets ----------------------------------------------------------------------------------
 
-void TermStudioViewModel::saveSnippet(const CommandSnippet& snippet) {
+void TermStudioViewModel::saveSnippet(const CommandSnippet& listed) {
+    const CommandSnippet snippet = listed; // the argument may be an entry of snippets()
     m_failureShownDuringOperation = false;
     insertOrReplace(m_snippets, snippet);
     notify(Field::snippets);
@@ -209,7 +217,8 @@ void TermStudioViewModel::saveSnippet(const CommandSnippet& snippet) {
 }
 
 void TermStudioViewModel::deleteSnippet(const CommandSnippet& snippet) {
-    std::erase_if(m_snippets, [&](const auto& entry) { return entry.id == snippet.id; });
+    const TermUUID id = snippet.id; // the argument may be an entry of snippets()
+    std::erase_if(m_snippets, [&](const auto& entry) { return entry.id == id; });
     notify(Field::snippets);
     saveVault();
 }
@@ -428,12 +437,17 @@ vornkit::VornLiveActivityTile TermStudioViewModel::makeLiveTile() const {
 }
 
 void TermStudioViewModel::publishLiveTile() {
+    // After shutdown the tile stays cleared, whatever queued report or timer runs later.
+    if (m_isShutDown) {
+        return;
+    }
     m_telemetryBus->publishLiveTile(makeLiveTile(), true);
 }
 
 // ---- Shutdown ----------------------------------------------------------------------------------
 
 void TermStudioViewModel::shutdownAllSessionsAndTunnels() {
+    m_isShutDown = true;
     if (m_telemetryTimer) {
         m_telemetryTimer->cancel();
         m_telemetryTimer.reset();

@@ -2,6 +2,7 @@
 #include "app/studio/TerminalPaneSession.h"
 
 #include "core/library/TermTextTrimming.h"
+#include "core/ssh/SSHText.h"
 
 #include <algorithm>
 
@@ -117,12 +118,8 @@ std::optional<std::string> TerminalPaneSession::sftpURLString() const {
         return m_hostProfile->sftpURLString();
     }
     if (m_quickSSHInfo) {
-        std::string url = "sftp://";
-        if (m_quickSSHInfo->user && !m_quickSSHInfo->user->empty()) {
-            url += *m_quickSSHInfo->user + "@";
-        }
-        url += m_quickSSHInfo->host + ":" + std::to_string(m_quickSSHInfo->port.value_or(22));
-        return url;
+        return detail::sftpURL(m_quickSSHInfo->user.value_or(""), m_quickSSHInfo->host,
+                               m_quickSSHInfo->port.value_or(22));
     }
     return std::nullopt;
 }

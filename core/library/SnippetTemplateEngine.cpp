@@ -3,6 +3,7 @@
 #include "core/library/SnippetTemplateEngine.h"
 
 #include "core/library/TermTextTrimming.h"
+#include "core/ssh/SSHText.h"
 
 #include <algorithm>
 #include <memory>
@@ -108,14 +109,33 @@ std::string SnippetTemplateEngine::render(const std::string& templateText, const
 }
 
 std::string SnippetTemplateEngine::sanitize(const std::string& value) {
+    // Any control a shell's line editor acts on must go: not only CR and LF but Ctrl+O (runs the
+    // line in bash and zsh), Ctrl+C, ESC and the C1 controls. Tab stays, as does everything
+    // printable. Bytes that are not UTF-8 pass unchanged except 0x80-0x9F, which a terminal in
+    // 8-bit mode reads as C1 controls.
     std::string clean;
     clean.reserve(value.size());
-    for (const char byte : value) {
-        if (byte != '\0' && byte != '\n' && byte != '\r') {
-            clean.push_back(byte);
+    for (std::size_t offset = 0; offset < value.size();) {
+        const std::size_t start = offset;
+        const char32_t scalar = detail::nextScalar(value, offset);
+        if (!detail::isMalformed(std::string_view(value).substr(start, offset - start), scalar)) {
+            if (!isTerminalControl(scalar)) {
+                clean.append(value, start, offset - start);
+            }
+            continue;
+        }
+        // Not UTF-8: each byte counts as itself.
+        for (std::size_t index = start; index < offset; ++index) {
+            if (!isTerminalControl(static_cast<unsigned char>(value[index]))) {
+                clean.push_back(value[index]);
+            }
         }
     }
     return clean;
+}
+
+bool SnippetTemplateEngine::isTerminalControl(char32_t code) {
+    return (code < 0x20 && code != U'\t') || (code >= 0x7F && code <= 0x9F);
 }
 
 } // namespace vornterm

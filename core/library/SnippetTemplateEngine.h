@@ -26,12 +26,15 @@ public:
                                                      const Values& values);
 
     // Replaces every placeholder that has a value; others stay exactly as written. With
-    // `sanitizeParameterValues`, NUL, LF and CR are removed from each inserted value so a value
-    // cannot press Enter or start a second command line.
+    // `sanitizeParameterValues`, every C0 control except tab, DEL and every C1 control are
+    // removed from each inserted value so a value cannot press Enter, run or cancel the line, or
+    // start an escape sequence.
     static std::string render(const std::string& templateText, const Values& values,
                               bool sanitizeParameterValues);
 
     static std::string sanitize(const std::string& value);
+    // C0 but tab, DEL and C1: what sanitising removes (a lone byte counts as its own value).
+    static bool isTerminalControl(char32_t code);
 };
 
 } // namespace vornterm

@@ -4,6 +4,7 @@
 
 #include "core/library/TermTextTrimming.h"
 #include "core/ssh/SSHCommandBuilder.h"
+#include "core/ssh/SSHText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,6 +46,34 @@ std::string percentDecoded(std::string text) {
     const char* end = uriUnescapeInPlaceExA(text.data(), URI_FALSE, URI_BR_DONT_TOUCH);
     text.resize(static_cast<std::size_t>(end - text.data()));
     return text;
+}
+
+// Links arrive as the desktop passes them: raw UTF-8 and spaces in query values ("id=Veritabanı
+// Tüneli"). Percent-encodes every byte that may not stand in a URI so the strict parser reads
+// them; "%" stays, so existing escapes are kept. Brackets are legal only around an IP literal in
+// the authority, so in the query they are encoded too.
+std::string withIllegalBytesEncoded(std::string_view url) {
+    static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=%";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(url.size());
+    bool inQuery = false;
+    for (const char character : url) {
+        const auto byte = static_cast<unsigned char>(character);
+        inQuery = inQuery || character == '?';
+        const bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                  (byte >= '0' && byte <= '9');
+        const bool bracket = character == '[' || character == ']';
+        if (byte != 0 && (alphanumeric || kAllowed.find(character) != std::string_view::npos) &&
+            !(inQuery && bracket)) {
+            encoded.push_back(character);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return encoded;
 }
 
 // The action: the host part, or without one the path with its outer slashes removed.
@@ -97,6 +126,12 @@ std::optional<std::vector<QueryItem>> queryItemsOf(const UriUriA& uri) {
     }
     std::unique_ptr<UriQueryListA, QueryListFree> guard(list);
     for (const UriQueryListA* item = list; item; item = item->next) {
+        // A name or value that decodes to broken UTF-8 ("%FF") would reach the host check and
+        // the screen as bytes no text can hold: refuse the whole query.
+        if ((item->key && !detail::isValidUTF8(item->key)) ||
+            (item->value && !detail::isValidUTF8(item->value))) {
+            return std::nullopt;
+        }
         items.push_back({item->key ? item->key : "",
                          item->value ? std::optional<std::string>(item->value) : std::nullopt});
     }
@@ -176,7 +211,8 @@ TermURLCommand TermURLCommand::open() {
     return {Open{}};
 }
 
-std::optional<TermURLCommand> TermURLCommand::parse(std::string_view url) {
+std::optional<TermURLCommand> TermURLCommand::parse(std::string_view rawURL) {
+    const std::string url = withIllegalBytesEncoded(rawURL);
     UriUriA uri;
     const char* errorPosition = nullptr;
     if (uriParseSingleUriExA(&uri, url.data(), url.data() + url.size(), &errorPosition) !=

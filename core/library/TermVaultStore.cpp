@@ -4,7 +4,9 @@
 
 #include "core/library/TermTextTrimming.h"
 #include "kit/keyring/VornKeychainStore.h"
+#include "kit/log/VornAppSupportDirectory.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <pwd.h>
 #include <random>
+#include <signal.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -122,14 +125,21 @@ void writeDurably(const fs::path& directory, const fs::path& target, const std::
     for (int attempt = 0; fd < 0; ++attempt) {
         temporary =
             directory / ("." + target.filename().string() + "." + temporaryToken() + ".tmp");
-        // Mode 0666 less the umask: the process's default permissions, as for any new file.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Hosts, users, key paths and notes are nobody else's business: owner only.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && (errno != EEXIST || attempt > 16)) {
             throwFileError("cannot create a temporary vault file", temporary, errno);
         }
     }
     FileDescriptor file(fd);
     try {
+        // A vault that exists keeps the mode its owner gave it (a chmod 600 stays, and nothing
+        // is widened by the umask of whoever saves next).
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 &&
+            ::fchmod(file.get(), existing.st_mode & 07777) != 0) {
+            throwFileError("cannot set the vault's permissions", temporary, errno);
+        }
         writeAll(file.get(), bytes, temporary);
         if (::fsync(file.get()) != 0) {
             throwFileError("cannot flush the vault to disk", temporary, errno);
@@ -173,6 +183,41 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+// ".vault.json.<pid>.<token>.tmp" as writeDurably names it: the writer's process id, or nothing.
+std::optional<pid_t> temporaryWriter(const std::string& name, const std::string& target) {
+    const std::string prefix = "." + target + ".";
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
+        return std::nullopt;
+    }
+    const std::string rest = name.substr(prefix.size());
+    const auto dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos ||
+        !std::all_of(rest.begin(), rest.begin() + std::ptrdiff_t(dot),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    errno = 0;
+    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    if (errno != 0 || pid <= 0 || pid != static_cast<pid_t>(pid)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Temporary files of writers that were killed mid-save would otherwise stay forever. One whose
+// writer still runs (or is this process) may be in flight and is left alone.
+void removeStaleTemporaryFiles(const fs::path& directory, const std::string& target) {
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto pid = temporaryWriter(it->path().filename().string(), target);
+        if (!pid || *pid == getpid() || ::kill(*pid, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        ::unlink(it->path().c_str());
+    }
+}
+
 fs::path homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
@@ -206,18 +251,24 @@ fs::path TermVaultStore::defaultBaseDirectory() {
 
 TermVaultPayload TermVaultStore::load() {
     std::lock_guard lock(m_lock);
+    removeStaleTemporaryFiles(m_baseDirectory, kVaultFileName);
     if (const auto bytes = readWholeFile(m_vaultFileURL)) {
         if (auto payload = decode(*bytes)) {
+            m_unreadAtLoad = false;
             return std::move(*payload);
         }
     }
+    // A vault that exists but could not be read now (a sync tool replacing it, a permission)
+    // may read fine by the next save: the defaults shown meanwhile must not replace it unseen.
+    std::error_code error;
+    m_unreadAtLoad = fs::exists(fs::symlink_status(m_vaultFileURL, error));
     return TermVaultPayload::defaultPayload();
 }
 
 void TermVaultStore::save(const TermVaultPayload& payload) {
     std::lock_guard lock(m_lock);
     std::error_code error;
-    fs::create_directories(m_baseDirectory, error);
+    vornkit::createPrivateDirectories(m_baseDirectory, error);
     if (error) {
         throw fs::filesystem_error("cannot create the vault directory", m_baseDirectory, error);
     }
@@ -225,6 +276,7 @@ void TermVaultStore::save(const TermVaultPayload& payload) {
     const std::string bytes = payload.toJSON().dump(2) + "\n";
     moveAsideUnlessDecodable();
     writeDurably(m_baseDirectory, m_vaultFileURL, bytes);
+    m_unreadAtLoad = false;
 }
 
 void TermVaultStore::moveAsideUnlessDecodable() {
@@ -232,10 +284,14 @@ void TermVaultStore::moveAsideUnlessDecodable() {
     if (!fs::exists(fs::symlink_status(m_vaultFileURL, error))) {
         return;
     }
-    if (const auto bytes = readWholeFile(m_vaultFileURL); bytes && decode(*bytes)) {
+    // Moved aside also when it decodes now but could not be read at load: what the user sees
+    // came from the defaults, not from this file.
+    const auto bytes = readWholeFile(m_vaultFileURL);
+    const bool decodable = bytes && decode(*bytes);
+    if (decodable && !m_unreadAtLoad) {
         return;
     }
-    const std::string stem = "vault.corrupt-" + utcTimestamp();
+    const std::string stem = (decodable ? "vault.unread-" : "vault.corrupt-") + utcTimestamp();
     for (int counter = 1;; ++counter) {
         const std::string suffix = counter == 1 ? "" : "-" + std::to_string(counter);
         if (renameWithoutReplacing(m_vaultFileURL, m_baseDirectory / (stem + suffix + ".json"))) {

@@ -45,13 +45,15 @@ public:
     const std::filesystem::path& vaultFileURL() const { return m_vaultFileURL; }
 
     // The stored document, or the default payload when the file is missing, unreadable or does
-    // not decode. Never fails, never writes.
+    // not decode. Never fails. Removes temporary files left by writers that no longer run.
     TermVaultPayload load();
 
     // Writes the whole document: created directory, pretty-printed sorted keys, a temporary file
     // in the same directory flushed to disk and renamed over the vault, then the directory
     // flushed. A vault file that does not decode is first moved aside as
-    // "vault.corrupt-<UTC time>.json" so the user's data is never silently replaced. Throws
+    // "vault.corrupt-<UTC time>.json", and one that reads now but could not be read at the last
+    // load as "vault.unread-<UTC time>.json", so the user's data is never silently replaced. A
+    // new vault is 0600 in a 0700 directory; an existing one keeps its mode. Throws
     // std::filesystem::filesystem_error (or the encoder's error); the old file then stays intact.
     void save(const TermVaultPayload& payload);
 
@@ -73,6 +75,8 @@ private:
     std::filesystem::path m_baseDirectory;
     std::filesystem::path m_vaultFileURL;
     std::mutex m_lock;
+    // The last load found a vault file it could not read or decode.
+    bool m_unreadAtLoad = false;
 };
 
 } // namespace vornterm

@@ -302,9 +302,31 @@ bool isSafeConfigValue(std::string_view value) {
     return true;
 }
 
+// ssh expands "%h" (the alias being connected to) and "%%" in HostName, as in the common
+// "HostName %h.corp.example"; other tokens are left as written.
+std::string expandHostNameTokens(std::string_view hostName, std::string_view alias) {
+    std::string expanded;
+    for (std::size_t i = 0; i < hostName.size(); ++i) {
+        if (hostName[i] == '%' && i + 1 < hostName.size() &&
+            (hostName[i + 1] == 'h' || hostName[i + 1] == '%')) {
+            if (hostName[i + 1] == 'h') {
+                expanded += alias;
+            } else {
+                expanded += '%';
+            }
+            ++i;
+        } else {
+            expanded += hostName[i];
+        }
+    }
+    return expanded;
+}
+
 } // namespace
 
-std::vector<SSHHostProfile> SSHConfigParser::parse(std::string_view text) {
+std::vector<SSHHostProfile> SSHConfigParser::parse(std::string_view rawText) {
+    // One Latin-1 byte (often in a comment) must not cost the whole file: keywords are ASCII.
+    const std::string text = detail::replacingInvalidUTF8(rawText);
     const auto blocks = readBlocks(text);
     const auto defaults = wildcardDefaults(blocks);
     std::vector<SSHHostProfile> profiles;
@@ -317,7 +339,8 @@ std::vector<SSHHostProfile> SSHConfigParser::parse(std::string_view text) {
             if (!seenAliases.insert(detail::lowercased(pattern)).second) {
                 continue;
             }
-            const std::string hostName = block.hostName.value_or(pattern);
+            const std::string hostName =
+                block.hostName ? expandHostNameTokens(*block.hostName, pattern) : pattern;
             if (!SSHCommandBuilder::isSafeHostToken(hostName)) {
                 continue;
             }
@@ -350,11 +373,7 @@ std::vector<SSHHostProfile> SSHConfigParser::loadDefaultConfig(const std::string
     if (file.bad()) {
         return {};
     }
-    const std::string text = contents.str();
-    if (!detail::isValidUTF8(text)) {
-        return {};
-    }
-    return parse(text);
+    return parse(contents.str());
 }
 
 std::string SSHConfigParser::exportConfig(const std::vector<SSHHostProfile>& profiles) {
@@ -375,7 +394,12 @@ std::string SSHConfigParser::exportConfig(const std::vector<SSHHostProfile>& pro
         }
         lines.emplace_back();
         lines.push_back("Host " + alias);
-        lines.push_back("    HostName " + host);
+        // Import (ours and ssh's) expands "%" tokens in HostName: a literal "%" is written "%%".
+        std::string escapedHost;
+        for (const char c : host) {
+            escapedHost += c == '%' ? "%%" : std::string(1, c);
+        }
+        lines.push_back("    HostName " + escapedHost);
         if (!user.empty()) {
             lines.push_back("    User " + user);
         }

@@ -14,10 +14,11 @@ class SSHConfigParser {
 public:
     // One profile per concrete host alias, in file order. Only HostName, User, Port, IdentityFile,
     // ProxyJump, ForwardAgent and ServerAliveInterval are read; gaps are filled from "Host *"
-    // blocks. Never fails: malformed lines are skipped and unsafe host names drop their alias.
+    // blocks; "%h" and "%%" in HostName are expanded. Bytes that are not UTF-8 read as U+FFFD.
+    // Never fails: malformed lines are skipped and unsafe host names drop their alias.
     static std::vector<SSHHostProfile> parse(std::string_view text);
 
-    // Parses HOME/.ssh/config; a missing, unreadable or non-UTF-8 file gives an empty list.
+    // Parses HOME/.ssh/config; a missing or unreadable file gives an empty list.
     static std::vector<SSHHostProfile> loadDefaultConfig(const std::string& homeDirectory);
 
     // "# Exported by VornTerm", then one Host block per profile with a usable alias and host.

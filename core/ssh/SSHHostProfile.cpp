@@ -43,12 +43,7 @@ std::string SSHHostProfile::displayDestination() const {
 }
 
 std::string SSHHostProfile::sftpURLString() const {
-    const std::string user = detail::trimmed(username);
-    std::string text = "sftp://";
-    if (!user.empty()) {
-        text += user + "@";
-    }
-    return text + detail::trimmed(hostname) + ":" + std::to_string(port);
+    return detail::sftpURL(detail::trimmed(username), detail::trimmed(hostname), port);
 }
 
 nlohmann::json SSHHostProfile::toJSON() const {

@@ -101,4 +101,42 @@ bool isValidUTF8(std::string_view text) {
     return true;
 }
 
+bool isMalformed(std::string_view consumed, char32_t scalar) {
+    return scalar == 0xFFFD && consumed != "\uFFFD";
+}
+
+std::string replacingInvalidUTF8(std::string_view text) {
+    if (isValidUTF8(text)) {
+        return std::string(text);
+    }
+    std::string result;
+    result.reserve(text.size() + 16);
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t start = offset;
+        const char32_t scalar = nextScalar(text, offset);
+        if (isMalformed(text.substr(start, offset - start), scalar)) {
+            result += "\uFFFD";
+        } else {
+            result.append(text, start, offset - start);
+        }
+    }
+    return result;
+}
+
+std::string bracketedHost(std::string_view host) {
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    if (bracketed || host.find(':') == std::string_view::npos) {
+        return std::string(host);
+    }
+    return "[" + std::string(host) + "]";
+}
+
+std::string sftpURL(std::string_view user, std::string_view host, long long port) {
+    std::string url = "sftp://";
+    if (!user.empty()) {
+        url += std::string(user) + "@";
+    }
+    return url + bracketedHost(host) + ":" + std::to_string(port);
+}
+
 } // namespace vornterm::detail

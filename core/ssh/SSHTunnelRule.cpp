@@ -57,10 +57,12 @@ SSHResult<std::vector<std::string>> SSHTunnelRule::forwardFlagArguments() const 
     if (auto error = validate()) {
         return *error;
     }
-    const std::string bind = detail::trimmed(localBindAddress);
+    // ssh splits a forward at ":", so an IPv6 bind or remote host must be in brackets.
+    const std::string bind = detail::bracketedHost(detail::trimmed(localBindAddress));
     std::string forward = bind + ":" + std::to_string(localPort);
     if (kind != SSHTunnelKind::dynamicSOCKS5) {
-        forward += ":" + detail::trimmed(remoteHost) + ":" + std::to_string(remotePort);
+        forward += ":" + detail::bracketedHost(detail::trimmed(remoteHost)) + ":" +
+                   std::to_string(remotePort);
     }
     return std::vector<std::string>{std::string(sshFlag(kind)), std::move(forward)};
 }
@@ -70,8 +72,8 @@ std::string SSHTunnelRule::displaySpec() const {
     if (bind.empty()) {
         bind = "127.0.0.1";
     }
-    const std::string local = bind + ":" + std::to_string(localPort);
-    const std::string remote = remoteHost + ":" + std::to_string(remotePort);
+    const std::string local = detail::bracketedHost(bind) + ":" + std::to_string(localPort);
+    const std::string remote = detail::bracketedHost(remoteHost) + ":" + std::to_string(remotePort);
     switch (kind) {
     case SSHTunnelKind::local:
         return local + " \u2192 " + remote;

@@ -6,12 +6,18 @@
 #include "core/tunnel/SSHTunnelWorkItem.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -43,11 +49,117 @@ int sendSignalThroughPidDescriptor(int pidDescriptor, int signalNumber) {
         ::syscall(SYS_pidfd_send_signal, pidDescriptor, signalNumber, nullptr, 0));
 }
 
+// One thread for the life of the process that runs every spawn: a client's parent-death signal
+// fires when the thread that spawned it ends, so that thread must end only with the process.
+// Never destroyed, so no exit-time destructor races the thread.
+class SpawnerThread {
+public:
+    static SpawnerThread& shared() {
+        static std::mutex creation;
+        static SpawnerThread* thread = nullptr;
+        std::lock_guard lock(creation);
+        // A forked child has no copy of the thread: it starts its own.
+        if (thread == nullptr || thread->m_owner != ::getpid()) {
+            thread = new SpawnerThread();
+        }
+        return *thread;
+    }
+
+    // Runs the work on the spawner thread and waits for its result.
+    template <class Work>
+    auto run(Work work) -> decltype(work()) {
+        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+        auto result = task->get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.emplace_back([task] { (*task)(); });
+        }
+        m_wake.notify_one();
+        return result.get();
+    }
+
+private:
+    SpawnerThread()
+        : m_owner(::getpid()) {
+        std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "vornterm.spawn");
+            for (;;) {
+                std::function<void()> next;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+                    next = std::move(m_tasks.front());
+                    m_tasks.pop_front();
+                }
+                next();
+            }
+        }).detach();
+    }
+
+    pid_t m_owner;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+// The helper reports an exec failure as an errno value on this descriptor, closed by a good exec.
+constexpr int kHelperStatusDescriptor = 3;
+
+// Waits for the helper's verdict: 0 once it became the client, else the errno value it sent.
+int readHelperStatus(int statusDescriptor) {
+    int errorNumber = 0;
+    std::size_t received = 0;
+    while (received < sizeof errorNumber) {
+        const ssize_t count =
+            ::read(statusDescriptor, reinterpret_cast<char*>(&errorNumber) + received,
+                   sizeof errorNumber - received);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        received += static_cast<std::size_t>(count);
+    }
+    return received == sizeof errorNumber ? (errorNumber != 0 ? errorNumber : ECHILD) : 0;
+}
+
+bool isExecutableFile(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
+
 } // namespace
 
 std::variant<SSHTunnelProcess::Launched, int>
 SSHTunnelProcess::spawn(const std::string& executablePath,
-                        const std::vector<std::string>& arguments) {
+                        const std::vector<std::string>& arguments,
+                        const std::string& execHelperPath) {
+    return SpawnerThread::shared().run([&]() -> std::variant<Launched, int> {
+        return spawnHere(executablePath, arguments, execHelperPath);
+    });
+}
+
+std::variant<SSHTunnelProcess::Launched, int>
+SSHTunnelProcess::spawnHere(const std::string& executablePath,
+                            const std::vector<std::string>& arguments,
+                            const std::string& execHelperPath) {
+    const bool throughHelper = isExecutableFile(execHelperPath);
+    PipeEnds statusEnds;
+    if (throughHelper) {
+        int status[2] = {-1, -1};
+        if (::pipe2(status, O_CLOEXEC) != 0) {
+            return errno;
+        }
+        statusEnds.read = status[0];
+        statusEnds.write = status[1];
+        // Kept clear of 0-3, which the file actions below fill in.
+        const int moved = ::fcntl(statusEnds.write, F_DUPFD_CLOEXEC, 10);
+        if (moved < 0) {
+            return errno;
+        }
+        ::close(statusEnds.write);
+        statusEnds.write = moved;
+    }
     PipeEnds pipeEnds;
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -77,24 +189,50 @@ SSHTunnelProcess::spawn(const std::string& executablePath,
     if (int rc = posix_spawn_file_actions_adddup2(actions, pipeEnds.write, 2); rc != 0) {
         return rc;
     }
-    // Only 0, 1 and 2 survive into the client.
-    if (int rc = posix_spawn_file_actions_addclosefrom_np(actions, 3); rc != 0) {
+    if (throughHelper) {
+        if (int rc = posix_spawn_file_actions_adddup2(actions, statusEnds.write,
+                                                      kHelperStatusDescriptor);
+            rc != 0) {
+            return rc;
+        }
+    }
+    // Only 0, 1 and 2 survive into the client (the helper's status descriptor closes on exec).
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(
+            actions, throughHelper ? kHelperStatusDescriptor + 1 : 3);
+        rc != 0) {
         return rc;
     }
 
+    const std::string parentPID = std::to_string(::getpid());
     std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
+    argv.reserve(arguments.size() + 5);
+    if (throughHelper) {
+        argv.push_back(const_cast<char*>(execHelperPath.c_str()));
+        argv.push_back(const_cast<char*>(parentPID.c_str()));
+        argv.push_back(const_cast<char*>(executablePath.c_str()));
+    }
     argv.push_back(const_cast<char*>(executablePath.c_str()));
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
 
+    const std::string& program = throughHelper ? execHelperPath : executablePath;
     pid_t pid = -1;
-    if (int rc = posix_spawn(&pid, executablePath.c_str(), actions, setup.attributes(), argv.data(),
-                             environ);
+    if (int rc =
+            posix_spawn(&pid, program.c_str(), actions, setup.attributes(), argv.data(), environ);
         rc != 0) {
         return rc;
+    }
+    if (throughHelper) {
+        ::close(statusEnds.write);
+        statusEnds.write = -1;
+        if (const int execError = readHelperStatus(statusEnds.read); execError != 0) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return execError;
+        }
     }
     int pidDescriptor = openPidDescriptor(pid);
     int watchDescriptor = pidDescriptor < 0 ? -1 : ::fcntl(pidDescriptor, F_DUPFD_CLOEXEC, 0);

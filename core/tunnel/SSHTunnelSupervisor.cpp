@@ -7,11 +7,15 @@
 #include "core/tunnel/SSHTunnelStderrPipe.h"
 #include "core/tunnel/SSHTunnelWorkItem.h"
 
+#include <arpa/inet.h>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -334,7 +338,8 @@ private:
         }
         deliver(connecting);
 
-        auto spawned = SSHTunnelProcess::spawn(m_options.executablePath, arguments);
+        auto spawned =
+            SSHTunnelProcess::spawn(m_options.executablePath, arguments, m_options.execHelperPath);
         if (const int* errorNumber = std::get_if<int>(&spawned)) {
             SSHTunnelLaunchError launchError(m_options.executablePath, *errorNumber);
             std::optional<Report> failed;
@@ -591,10 +596,47 @@ std::size_t SSHTunnelSupervisor::activeCount() const {
     return m_core->activeCount();
 }
 
+std::string SSHTunnelSupervisor::defaultExecHelperPath() {
+    // For programs run from elsewhere in the build tree (tests, the soak benchmark).
+    if (const char* overridden = std::getenv("VORNTERM_TUNNEL_EXEC_HELPER");
+        overridden != nullptr && *overridden == '/') {
+        return overridden;
+    }
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    return (self.parent_path() / kExecHelperName).string();
+}
+
 std::string SSHTunnelSupervisor::normalizedBindAddress(std::string_view address) {
     std::string normalized = detail::lowercased(detail::trimmed(address));
+    if (normalized.size() >= 2 && normalized.front() == '[' && normalized.back() == ']') {
+        normalized = normalized.substr(1, normalized.size() - 2);
+    }
     if (normalized.empty() || normalized == "localhost") {
         return "127.0.0.1";
+    }
+    // One spelling per address: "::0:1" is "::1", a mapped IPv4 address is that address, and
+    // "::" or "*" listen everywhere as "0.0.0.0" does.
+    if (normalized == "*") {
+        return "0.0.0.0";
+    }
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, normalized.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_UNSPECIFIED(&v6)) {
+            return "0.0.0.0";
+        }
+        char text[INET6_ADDRSTRLEN] = {};
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            in_addr v4{};
+            std::memcpy(&v4, &v6.s6_addr[12], sizeof v4);
+            inet_ntop(AF_INET, &v4, text, sizeof text);
+        } else {
+            inet_ntop(AF_INET6, &v6, text, sizeof text);
+        }
+        return text;
     }
     return normalized;
 }

@@ -41,11 +41,19 @@ public:
     static constexpr std::size_t kStderrCaptureLimit = 8192;
     static constexpr std::string_view kQueueLabel = "com.marowen.vornterm.tunnels";
 
+    static constexpr std::string_view kExecHelperName = "vornterm-tunnel-exec";
+    // The exec helper next to the running executable (where it is installed with vornterm), or
+    // the absolute path in VORNTERM_TUNNEL_EXEC_HELPER.
+    static std::string defaultExecHelperPath();
+
     struct Options {
         std::string executablePath{kDefaultExecutablePath};
         std::chrono::milliseconds activationDelay = kDefaultActivationDelay;
         std::chrono::milliseconds reconnectBaseDelay = kDefaultReconnectBaseDelay;
         std::chrono::milliseconds killDelay = kDefaultKillDelay;
+        // Clients start through this helper so they end with this process; when it is missing
+        // (a test binary elsewhere in the tree) they start directly.
+        std::string execHelperPath = defaultExecHelperPath();
     };
 
     SSHTunnelSupervisor();
@@ -77,7 +85,9 @@ public:
     // Rules that are active or connecting.
     std::size_t activeCount() const;
 
-    // Trimmed and lower-cased; empty and "localhost" become "127.0.0.1".
+    // Trimmed, lower-cased and out of brackets; empty and "localhost" become "127.0.0.1", an IPv6
+    // literal takes its canonical form (a mapped IPv4 address its IPv4 form), and "::" and "*"
+    // become "0.0.0.0".
     static std::string normalizedBindAddress(std::string_view address);
 
 private:

@@ -177,7 +177,7 @@ void VornAppLogger::log(VornLogLevel level, const std::string& category,
         std::lock_guard lock(m_lock);
         try {
             std::error_code ec;
-            fs::create_directories(m_logDirectoryURL, ec);
+            createPrivateDirectories(m_logDirectoryURL, ec);
             if (ec) {
                 throw std::system_error(ec);
             }
@@ -313,7 +313,7 @@ void VornAppLogger::clear() {
 
 void VornAppLogger::revealInFinder() {
     std::error_code ec;
-    fs::create_directories(m_logDirectoryURL, ec);
+    createPrivateDirectories(m_logDirectoryURL, ec);
     const auto revealer = VornFileRevealer::shared();
     if (!revealer) {
         return;

@@ -1,8 +1,10 @@
 // The per-user application-support directory: $XDG_DATA_HOME, else ~/.local/share.
 #include "kit/log/VornAppSupportDirectory.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,29 @@ std::filesystem::path applicationSupportDirectory() {
         return data;
     }
     return homeDirectory() / ".local" / "share";
+}
+
+void createPrivateDirectories(const std::filesystem::path& directory, std::error_code& error) {
+    error.clear();
+    if (directory.empty() || std::filesystem::is_directory(directory, error)) {
+        error.clear();
+        return;
+    }
+    const auto parent = directory.parent_path();
+    if (!parent.empty() && parent != directory) {
+        createPrivateDirectories(parent, error);
+        if (error) {
+            return;
+        }
+    }
+    // mkdir applies the umask, which can only narrow 0700; EEXIST covers a racing creator.
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = std::error_code(errno, std::generic_category());
+        return;
+    }
+    if (!std::filesystem::is_directory(directory, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
 }
 
 } // namespace vornkit

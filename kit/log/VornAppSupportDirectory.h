@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace vornkit {
 
@@ -11,5 +12,9 @@ std::filesystem::path applicationSupportDirectory();
 
 // The user's home: $HOME, else the password database.
 std::filesystem::path homeDirectory();
+
+// Creates the directory and any missing parents with mode 0700 (less nothing: the umask cannot
+// widen it); existing directories keep their mode. Sets `error` when one cannot be created.
+void createPrivateDirectories(const std::filesystem::path& directory, std::error_code& error);
 
 } // namespace vornkit

@@ -77,7 +77,14 @@ std::optional<VornTimePoint> parseISO8601(std::string_view text) {
     }
     const auto local = std::chrono::sys_days{date} + std::chrono::hours{hour} +
                        std::chrono::minutes{minute} + std::chrono::seconds{second};
-    return VornTimePoint{local - std::chrono::minutes{offsetMinutes}};
+    // The clock counts nanoseconds: a year it cannot hold would wrap to another date.
+    const std::chrono::sys_seconds instant = local - std::chrono::minutes{offsetMinutes};
+    constexpr auto earliest = std::chrono::ceil<std::chrono::seconds>(VornTimePoint::min());
+    constexpr auto latest = std::chrono::floor<std::chrono::seconds>(VornTimePoint::max());
+    if (instant < earliest || instant > latest) {
+        return std::nullopt;
+    }
+    return VornTimePoint{instant};
 }
 
 } // namespace vornkit

@@ -188,6 +188,52 @@ TEST_F(LibraryTest, deletingAHostStopsAndRemovesItsTunnels) {
     EXPECT_EQ(toast(), "Linked SSH host no longer exists.");
 }
 
+// A list widget hands the model its own entries: deleting through them must act on the entry
+// named, not on whatever slides into its place.
+TEST_F(LibraryTest, deletingThroughAnEntryOfTheModelsListsActsOnThatEntry) {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == nullptr || *bus == '\0' || std::getenv("VORNTERM_STUDIO_KEYRING_CHILD")) {
+        GTEST_SKIP() << "no session bus: run under scripts/with-test-services.sh";
+    }
+    useFakeSSH("exec sleep 30");
+    auto& model = makeModel();
+    const auto first = makeHost("alpha", "alpha.invalid", 22, "ops", true);
+    const auto second = makeHost("beta", "beta.invalid", 22, "ops", true);
+    model.saveHost(first, "first-secret");
+    model.saveHost(second, "second-secret");
+
+    model.deleteHost(model.hosts()[0]);
+    EXPECT_EQ(model.hosts(), std::vector<SSHHostProfile>{second});
+    EXPECT_EQ(toast(), "Deleted host 'alpha'");
+    EXPECT_EQ(m_vault->loadSecret(first.id), std::nullopt);
+    EXPECT_EQ(m_vault->loadSecret(second.id), "second-secret");
+    model.deleteHost(second);
+
+    const auto host = makeHost("db", "db.invalid");
+    model.saveHost(host, std::nullopt);
+    const auto pg = makeTunnel("pg", host.id, 15434);
+    const auto redis = makeTunnel("redis", host.id, 16380);
+    model.saveTunnel(pg);
+    model.saveTunnel(redis);
+    model.toggleTunnel(model.tunnels()[1]);
+    EXPECT_EQ(toast(), "Starting tunnel 'redis'...");
+    m_port->runReady();
+    ASSERT_EQ(model.status(redis).kind(), SSHTunnelStatus::Kind::connecting);
+
+    model.deleteTunnel(model.tunnels()[0]);
+    m_port->runReady();
+    EXPECT_EQ(model.tunnels(), std::vector<SSHTunnelRule>{redis});
+    EXPECT_EQ(model.status(redis).kind(), SSHTunnelStatus::Kind::connecting);
+    EXPECT_EQ(m_supervisor->activeCount(), 1u);
+
+    const auto snippetCount = model.snippets().size();
+    ASSERT_GE(snippetCount, 2u);
+    const auto kept = model.snippets()[1];
+    model.deleteSnippet(model.snippets()[0]);
+    ASSERT_EQ(model.snippets().size(), snippetCount - 1);
+    EXPECT_EQ(model.snippets()[0], kept);
+}
+
 TEST_F(LibraryTest, tunnelsFollowTheSupervisorsStatuses) {
     useFakeSSH("echo 'bind: Address already in use' >&2; sleep 1; exit 255");
     auto& model = makeModel();
@@ -401,6 +447,30 @@ TEST_F(LibraryTest, theLiveTileBeatsEvery15SecondsUntilShutdown) {
     EXPECT_EQ(idle.primaryMetric, "0 PTY");
     EXPECT_EQ(idle.secondaryMetric, "0 sunucu");
     EXPECT_EQ(idle.tone, vornkit::VornLiveActivityTile::Tone::neutral);
+}
+
+TEST_F(LibraryTest, nothingPublishesTheLiveTileAfterShutdown) {
+    useFakeSSH("exec sleep 30");
+    auto& model = makeModel();
+    const auto host = makeHost("db", "db.invalid");
+    model.saveHost(host, std::nullopt);
+    const auto rule = makeTunnel("pg", host.id, 15435);
+    model.saveTunnel(rule);
+    model.toggleTunnel(rule);
+    m_port->runReady();
+    ASSERT_EQ(model.activeTunnelCount(), 1u);
+    const auto pane = model.focusedPane();
+
+    model.shutdownAllSessionsAndTunnels();
+    EXPECT_FALSE(tileFileExists());
+    // The supervisor's stopped report and the pane's exit arrive after shutdown.
+    ASSERT_TRUE(m_port->pumpUntil(
+        [&] { return !pane->state().isRunning() && model.activeTunnelCount() == 0; }, false));
+    m_port->advance(60s);
+    EXPECT_FALSE(tileFileExists());
+    model.closePane(pane->id()); // a late close opens a fresh shell tab
+    m_port->runReady();
+    EXPECT_FALSE(tileFileExists());
 }
 
 TEST_F(LibraryTest, turkishMessagesPutTheirArgumentsInPlace) {

@@ -165,10 +165,12 @@ TEST_F(PaneFixture, titlesAndSFTPAddresses) {
         {std::nullopt, std::nullopt, "sftp://h:22"},
         {"u", 2222, "sftp://u@h:2222"},
         {"", 2200, "sftp://h:2200"},
+        {"u", std::nullopt, "sftp://u@[::1]:22"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        auto quick = makePane(shellCommand("true"), {}, TermQuickSSHInfo{"h", c.user, c.port});
+        const std::string host = c.expected.find("::1") != std::string::npos ? "::1" : "h";
+        auto quick = makePane(shellCommand("true"), {}, TermQuickSSHInfo{host, c.user, c.port});
         EXPECT_EQ(quick->sftpURLString(), c.expected);
         EXPECT_TRUE(quick->isSSHSession());
     }

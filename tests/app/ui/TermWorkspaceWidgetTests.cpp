@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <thread>
 
@@ -163,6 +164,24 @@ TEST(TermQtUIPort, RunsTasksInOrderAndNeverAfterCancel) {
     const int stoppedAt = ticks;
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(ticks, stoppedAt);
+}
+
+TEST(TermQtUIPort, timersArePreciseAndGoOnceDone) {
+    QObject context;
+    TermQtUIPort port(&context);
+    int fired = 0;
+    port.postAfter(std::chrono::milliseconds(3200), [] {});
+    port.postAfter(std::chrono::milliseconds(1), [&] { ++fired; });
+    auto heartbeat = port.repeat(std::chrono::seconds(15), [] {});
+    const auto timers = context.findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 3);
+    for (const QTimer* timer : timers) {
+        EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return fired == 1; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the spent timer
+    EXPECT_EQ(context.findChildren<QTimer*>().size(), 2);
+    heartbeat->cancel();
 }
 
 } // namespace

@@ -95,11 +95,32 @@ TEST(SnippetTemplateEngine, leavesTemplatesWithoutPlaceholdersUnchanged) {
     }
 }
 
-TEST(SnippetTemplateEngine, sanitisingRemovesOnlyNulLineFeedAndCarriageReturn) {
-    const std::string dirty = std::string("a\r\nb\0c\td\x1B[0m\u2028e", 17);
-    EXPECT_EQ(SnippetTemplateEngine::render("run {{v}}", {{"v", dirty}}, true),
-              "run abc\td\x1B[0m\u2028e");
-    EXPECT_EQ(SnippetTemplateEngine::render("run {{v}}", {{"v", dirty}}, false), "run " + dirty);
+TEST(SnippetTemplateEngine, sanitisingRemovesEveryControlButTab) {
+    struct Case {
+        std::string value;
+        std::string inserted;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "ab"},
+        {std::string("a\0b", 3), "ab"},
+        {"ls\x0F", "ls"},                       // Ctrl+O runs the line in bash and zsh
+        {"x\x03y\x04z\x1A", "xyz"},             // Ctrl+C, Ctrl+D, Ctrl+Z
+        {"\x1B[0m\x1B]0;t\x07ok", "[0m]0;tok"}, // ESC and BEL go, the text after stays
+        {"a\tb", "a\tb"},
+        {"del\x7F", "del"},
+        {"c1\u0085\u009B\u0080", "c1"},                   // NEL, CSI and PAD as UTF-8
+        {"raw\x9B\x85", "raw"},                           // the same controls as lone 8-bit bytes
+        {"ç\u00A0\u2028é🙂", "ç\u00A0\u2028é🙂"}, // printable and line-separator text stays
+        {"bad\xFF\xC3", "bad\xFF\xC3"},                   // other invalid bytes pass unchanged
+        {"cut\xE2\x82x", "cut\xE2x"}, // a cut-off sequence: its 0x82 is a C1 byte
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SnippetTemplateEngine::render("run {{v}}", {{"v", c.value}}, true),
+                  "run " + c.inserted)
+            << c.value;
+        EXPECT_EQ(SnippetTemplateEngine::render("run {{v}}", {{"v", c.value}}, false),
+                  "run " + c.value);
+    }
 }
 
 } // namespace

@@ -103,6 +103,27 @@ TEST(TermURLCommand, readsQueryValuesStrictly) {
     expectAll(cases);
 }
 
+// As the desktop hands links over: raw UTF-8 and spaces stand unencoded in the query.
+TEST(TermURLCommand, readsRawUTF8AndSpacesAndRefusesBrokenUTF8) {
+    const URLCase cases[] = {
+        {"vornterm://tunnel?id=Veritabanı Tüneli", TermURLCommand::tunnel("Veritabanı Tüneli")},
+        {"vornterm://tunnel?id= İstanbul DB ", TermURLCommand::tunnel("İstanbul DB")},
+        {"vornterm://ssh?host=sunucu.örnek&user=çağrı",
+         TermURLCommand::ssh("sunucu.örnek", "çağrı")},
+        {"vornterm://ssh?host=h&port= 2222 ", TermURLCommand::ssh("h", {}, 2222)},
+        {"vornterm://tunnel?id=a%20b c", TermURLCommand::tunnel("a b c")},
+        {"vornterm://tunnel?id=[db]", TermURLCommand::tunnel("[db]")},
+        {"vornterm://tunnel?id=\"quoted\"", TermURLCommand::tunnel("\"quoted\"")},
+        {"vornterm://ssh?host=%FF", std::nullopt},
+        {"vornterm://ssh?host=h%C3", std::nullopt},
+        {"vornterm://ssh?host=%ED%A0%80", std::nullopt}, // an encoded surrogate
+        {"vornterm://tunnel?id=\xC3\x28", std::nullopt},
+        {"vornterm://tunnel?id=db&note=%FE", std::nullopt},
+        {"vornterm://ssh?host=h\x7Fx", std::nullopt},
+    };
+    expectAll(cases);
+}
+
 TEST(TermURLCommand, acceptsOnlyPortsFrom1To65535) {
     const URLCase cases[] = {
         {"vornterm://ssh?host=h&port=1", TermURLCommand::ssh("h", {}, 1)},

@@ -3,11 +3,13 @@
 #include "core/library/TermVaultStore.h"
 #include "kit/keyring/VornKeychainStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -327,14 +329,100 @@ TEST_F(VaultStoreTest, saveIntoAReadOnlyDirectoryThrows) {
     EXPECT_EQ(readFile(store.vaultFileURL()), oldBytes);
 }
 
-TEST_F(VaultStoreTest, newFileGetsTheProcessDefaultPermissions) {
-    const mode_t previous = umask(027);
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Hosts, users, key paths and notes are the owner's alone, whatever the umask; a mode the owner
+// chose stays through later saves.
+TEST_F(VaultStoreTest, theVaultIsOwnerOnlyAndKeepsAModeItsOwnerChose) {
+    struct Case {
+        const char* name;
+        mode_t umask;
+        std::optional<mode_t> chosen; // chmod after the first save
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new under umask 022", 022, std::nullopt, 0600},
+        {"new under umask 0", 0, std::nullopt, 0600},
+        {"owner's chmod 600 under umask 022", 022, 0600, 0600},
+        {"owner's chmod 640", 022, 0640, 0640},
+        {"owner's chmod 400", 0, 0400, 0400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = root() / c.name / "Marowen" / "VornTerm";
+        const mode_t previous = umask(c.umask);
+        TermVaultStore store(base);
+        store.save(samplePayload());
+        if (c.chosen) {
+            ASSERT_EQ(chmod(store.vaultFileURL().c_str(), *c.chosen), 0);
+        }
+        store.save(samplePayload(3));
+        umask(previous);
+        EXPECT_EQ(modeOf(store.vaultFileURL()), c.expected);
+        EXPECT_EQ(modeOf(base), 0700u);
+        EXPECT_EQ(modeOf(base.parent_path()), 0700u);
+        EXPECT_EQ(store.load().hosts.size(), 3u);
+    }
+    // A directory that already exists keeps its mode.
+    fs::create_directories(root() / "shared");
+    chmod((root() / "shared").c_str(), 0750);
+    TermVaultStore store(root() / "shared");
+    store.save(samplePayload());
+    EXPECT_EQ(modeOf(root() / "shared"), 0750u);
+}
+
+// A vault that could not be read at start (a sync tool replacing it) reads fine again by the time
+// the defaults shown meanwhile are saved: it is moved aside, never replaced unseen.
+TEST_F(VaultStoreTest, aVaultUnreadAtLoadIsMovedAsideBeforeTheFirstSave) {
+    TermVaultStore store(root());
+    const auto library = samplePayload(4);
+    store.save(library);
+    const std::string libraryBytes = readFile(store.vaultFileURL());
+
+    writeFile(store.vaultFileURL(), "{ half written by a sync tool");
+    EXPECT_TRUE(isDefaultPayload(store.load()));
+    writeFile(store.vaultFileURL(), libraryBytes); // the sync tool finishes
+    const auto defaults = TermVaultPayload::defaultPayload();
+    store.save(defaults);
+    EXPECT_EQ(store.load(), defaults);
+
+    const std::regex unreadName(R"(vault\.unread-\d{8}T\d{6}Z\.json)");
+    auto names = directoryListing(root());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "vault.json");
+    EXPECT_TRUE(std::regex_match(names[1], unreadName)) << names[1];
+    EXPECT_EQ(readFile(root() / names[1]), libraryBytes);
+
+    store.save(library); // loaded fine since: saves replace as usual
+    EXPECT_EQ(directoryListing(root()).size(), 2u);
+}
+
+TEST_F(VaultStoreTest, loadRemovesTemporaryFilesOfWritersThatAreGone) {
     TermVaultStore store(root());
     store.save(samplePayload());
-    umask(previous);
-    struct stat info {};
-    ASSERT_EQ(stat(store.vaultFileURL().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    const std::string goneTemp = ".vault.json." + std::to_string(gone) + ".0123abcd0123abcd.tmp";
+    const std::string ownTemp = ".vault.json." + std::to_string(getpid()) + ".feed.tmp";
+    const std::string parentTemp = ".vault.json." + std::to_string(getppid()) + ".feed.tmp";
+    for (const auto& name : {goneTemp, ownTemp, parentTemp, std::string(".vault.json.x.tmp"),
+                             std::string("notes.txt")}) {
+        writeFile(root() / name, "partial");
+    }
+    EXPECT_EQ(store.load(), store.load());
+    const auto names = directoryListing(root());
+    EXPECT_EQ(std::count(names.begin(), names.end(), goneTemp), 0);
+    for (const auto& kept : {ownTemp, parentTemp, std::string(".vault.json.x.tmp"),
+                             std::string("notes.txt"), std::string("vault.json")}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), kept), 1) << kept;
+    }
 }
 
 // Reliability figure: a child saves two documents in turn and is killed at a random moment; the
@@ -389,12 +477,13 @@ TEST_F(VaultStoreTest, sigkillDuringSavesNeverLeavesATornVault) {
         leftovers += name != "vault.json" ? 1 : 0;
     }
     std::printf("crash test (seed %u): %d kills in %.1f s -> document A %d, document B %d, "
-                "anything else %d; %zu temporary files left by killed writers\n",
+                "anything else %d; %zu temporary files left after the last load\n",
                 seed, kKills, seconds.count(), foundA, foundB, other, leftovers);
     RecordProperty("kills", kKills);
     RecordProperty("intact", foundA + foundB);
     EXPECT_EQ(other, 0);
     EXPECT_EQ(foundA + foundB, kKills);
+    EXPECT_EQ(leftovers, 0u) << "each load removes what killed writers left";
 }
 
 // ---- Secrets ------------------------------------------------------------------------------------

@@ -350,6 +350,7 @@ TEST_F(SSHClientOracleTest, resolvesInteractiveAndTunnelVectorsAsIntended) {
         std::int64_t keepAlive;
         std::string forwardKey;
         std::string forwardValue;
+        std::string remoteHost = "db.internal";
     };
     const TunnelCase tunnels[] = {
         {"local", SSHTunnelKind::local, "127.0.0.1", 0, "localforward",
@@ -358,6 +359,11 @@ TEST_F(SSHClientOracleTest, resolvesInteractiveAndTunnelVectorsAsIntended) {
          "[0.0.0.0]:8080 [db.internal]:5432"},
         {"SOCKS", SSHTunnelKind::dynamicSOCKS5, " localhost ", 3600, "dynamicforward",
          "[localhost]:8080"},
+        {"IPv6 bind and remote", SSHTunnelKind::local, "::1", 0, "localforward",
+         "[::1]:8080 [fe80::1]:5432", "fe80::1"},
+        {"IPv6 already in brackets", SSHTunnelKind::remote, "[::]", 0, "remoteforward",
+         "[::]:8080 [2001:db8::5]:5432", "[2001:db8::5]"},
+        {"IPv6 SOCKS", SSHTunnelKind::dynamicSOCKS5, " ::1 ", 0, "dynamicforward", "[::1]:8080"},
     };
     for (const auto& t : tunnels) {
         SCOPED_TRACE(t.name);
@@ -369,6 +375,7 @@ TEST_F(SSHClientOracleTest, resolvesInteractiveAndTunnelVectorsAsIntended) {
         profile.proxyJump = "gw";
         auto rule = plainRule(t.kind);
         rule.localBindAddress = t.bind;
+        rule.remoteHost = t.remoteHost;
         const auto arguments = SSHCommandBuilder::buildTunnelArguments(rule, profile);
         ASSERT_TRUE(arguments.hasValue()) << arguments.error().description();
         expectResolvesTo(arguments.value(), {.hostname = "bastion",

@@ -168,14 +168,49 @@ TEST(SSHConfigImport, loadDefaultConfigReadsTheHomeFileAndNeverFails) {
     EXPECT_EQ(profiles[0].username, "deploy");
     EXPECT_EQ(SSHConfigParser::loadDefaultConfig(home.path() + "/").size(), 1u);
 
-    home.writeFile(".ssh/config", "Host web\n  User d\xff\n"); // not UTF-8
-    EXPECT_TRUE(SSHConfigParser::loadDefaultConfig(home.path()).empty());
+    // A Latin-1 byte costs only itself: it reads as U+FFFD and every host still imports.
+    home.writeFile(".ssh/config", "# caf\xe9\nHost web\n  User d\xff\nHost db\n  Port 2222\n");
+    const auto latin1 = SSHConfigParser::loadDefaultConfig(home.path());
+    ASSERT_EQ(latin1.size(), 2u);
+    EXPECT_EQ(latin1[0].username, "d\uFFFD");
+    EXPECT_EQ(latin1[1].port, 2222);
 
     TemporaryDirectory directoryInstead;
     ::mkdir((directoryInstead.path() + "/.ssh").c_str(), 0700);
     ::mkdir((directoryInstead.path() + "/.ssh/config").c_str(), 0700);
     EXPECT_TRUE(SSHConfigParser::loadDefaultConfig(directoryInstead.path()).empty());
     EXPECT_TRUE(SSHConfigParser::loadDefaultConfig("/nonexistent/vornterm").empty());
+}
+
+TEST(SSHConfigImport, expandsPercentTokensInHostNameAsTheClientDoes) {
+    struct Case {
+        const char* hostName;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%h.corp.example", "web1.corp.example"},
+        {"%h", "web1"},
+        {"a%%b", "a%b"},
+        {"%%h", "%h"},
+        {"%h-%h", "web1-web1"},
+        {"pre%", "pre%"},
+        {"%x.example", "%x.example"}, // not a HostName token: left as written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostName);
+        const auto profiles =
+            SSHConfigParser::parse(std::string("Host web1\n  HostName ") + c.hostName + "\n");
+        ASSERT_EQ(profiles.size(), 1u);
+        EXPECT_EQ(profiles[0].hostname, c.expected);
+    }
+    // A sequence cut off after two of its three bytes becomes one U+FFFD.
+    const auto cut = SSHConfigParser::parse("Host web\n  User d\xE2\x82\n");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].username, "d\uFFFD");
+    const auto invalid = SSHConfigParser::parse("Host \xff ok\n  HostName %h.example\n");
+    ASSERT_EQ(invalid.size(), 2u);
+    EXPECT_EQ(invalid[0].name, "\uFFFD");
+    EXPECT_EQ(invalid[1].hostname, "ok.example");
 }
 
 TEST(SSHConfigExport, writesMinimalHostBlocks) {
@@ -249,9 +284,14 @@ TEST(SSHConfigExport, reimportsWhatItExports) {
     a.proxyJump = "gw,inner";
     a.forwardAgent = true;
     a.keepAliveIntervalSec = 10;
-    const auto back = importText(SSHConfigParser::exportConfig({a}));
-    EXPECT_EQ(back, (std::vector<Imported>{{"alpha", "a.example", "root", 2200, "~/keys/my key",
-                                            "gw,inner", true, 10}}));
+    auto percent = plainProfile("a%h%%b");
+    percent.name = "pct";
+    const std::string exported = SSHConfigParser::exportConfig({a, percent});
+    EXPECT_NE(exported.find("HostName a%%h%%%%b\n"), std::string::npos) << exported;
+    const auto back = importText(exported);
+    EXPECT_EQ(back, (std::vector<Imported>{
+                        {"alpha", "a.example", "root", 2200, "~/keys/my key", "gw,inner", true, 10},
+                        {"pct", "a%h%%b", "", 22, "", "", false, 30}}));
 }
 
 // The imported profile of every alias agrees with "ssh -G -F FIXTURE ALIAS".
@@ -267,7 +307,8 @@ TEST(SSHConfigImportOracle, agreesWithTheClientOnFixtureFiles) {
         std::size_t expectedProfiles;
     };
     for (const Fixture& fixture :
-         {Fixture{"user_config.conf", true, 5}, Fixture{"few_hosts.conf", false, 3}}) {
+         {Fixture{"user_config.conf", true, 5}, Fixture{"few_hosts.conf", false, 3},
+          Fixture{"percent_hosts.conf", false, 3}}) {
         SCOPED_TRACE(fixture.file);
         const std::string path =
             std::string(VORNTERM_SOURCE_DIR) + "/tests/core/ssh/fixtures/" + fixture.file;

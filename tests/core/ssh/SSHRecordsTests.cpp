@@ -237,6 +237,11 @@ TEST(SSHHostProfile, derivesDisplayDestinationAndSFTPAddressFromTrimmedFields) {
     profile.port = 22;
     EXPECT_EQ(profile.displayDestination(), "deploy@web1");
     EXPECT_EQ(profile.sftpURLString(), "sftp://deploy@web1:22");
+    // An IPv6 host goes in brackets, or the port would read as part of the address.
+    for (const std::string host : {"2001:db8::1", " [2001:db8::1] "}) {
+        profile.hostname = host;
+        EXPECT_EQ(profile.sftpURLString(), "sftp://deploy@[2001:db8::1]:22");
+    }
 }
 
 TEST(SSHTunnelRuleCheck, validatesBindPortAndRemoteInOrder) {
@@ -304,6 +309,35 @@ TEST(SSHTunnelRule, buildsForwardFlagsAndDisplaySpecs) {
     EXPECT_EQ(socks.forwardFlagArguments().value(),
               (std::vector<std::string>{"-D", "0.0.0.0:1080"}));
     EXPECT_EQ(socks.displaySpec(), "SOCKS5 0.0.0.0:1080");
+
+    struct IPv6Case {
+        SSHTunnelKind kind;
+        std::string bind;
+        std::string remote;
+        std::vector<std::string> flags;
+        std::string display;
+    };
+    const IPv6Case ipv6[] = {
+        {SSHTunnelKind::local,
+         "::1",
+         "fe80::1",
+         {"-L", "[::1]:8080:[fe80::1]:5432"},
+         "[::1]:8080 \u2192 [fe80::1]:5432"},
+        {SSHTunnelKind::remote,
+         " [::] ",
+         "[2001:db8::5]",
+         {"-R", "[::]:8080:[2001:db8::5]:5432"},
+         "[2001:db8::5]:5432 \u2190 [::]:8080"},
+        {SSHTunnelKind::dynamicSOCKS5, "::", "", {"-D", "[::]:8080"}, "SOCKS5 [::]:8080"},
+    };
+    for (const auto& c : ipv6) {
+        SCOPED_TRACE(c.bind);
+        auto rule = plainRule(c.kind);
+        rule.localBindAddress = c.bind;
+        rule.remoteHost = c.remote;
+        EXPECT_EQ(rule.forwardFlagArguments().value(), c.flags);
+        EXPECT_EQ(rule.displaySpec(), c.display);
+    }
 
     auto loopback = plainRule(SSHTunnelKind::local);
     loopback.localBindAddress = "";

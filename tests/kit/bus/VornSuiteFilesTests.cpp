@@ -78,6 +78,9 @@ TEST(VornSuiteCommandEnvelope, decodingNeedsTheFiveRequiredKeys) {
          R"({"id":"0A6B57D8-2B0C-4D1B-9C52-93A2B6A6F3E1","timestamp":"2025-01-31T08:15:02.5Z","sourceApp":"VornTerm","targetApp":"VornFerry","kind":"ferryOpenSFTPHost"})",
          false},
         {"pid of the wrong type", "{" + base + R"(,"targetPID":"12"})", false},
+        {"a year the clock cannot hold",
+         R"({"id":"0A6B57D8-2B0C-4D1B-9C52-93A2B6A6F3E1","timestamp":"3888-01-31T08:15:02Z","sourceApp":"VornTerm","targetApp":"VornFerry","kind":"ferryOpenSFTPHost"})",
+         false},
         {"not an object", "[1,2]", false},
         {"truncated", "{" + base, false},
     };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -147,6 +148,32 @@ TEST(VornAppLogger, constructorClampsLimitsAndCreatesNoFile) {
         EXPECT_EQ(logger.maxRotatedFiles(), c.expectedRotated);
     }
     EXPECT_FALSE(fs::exists(dir.path() / "logs"));
+}
+
+// Log lines name hosts and users: the files are the owner's alone, whatever the umask, and a mode
+// the owner chose stays while entries are appended.
+TEST(VornAppLogger, filesAreOwnerOnlyInAnOwnerOnlyDirectory) {
+    const auto modeOf = [](const fs::path& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    TempDir dir;
+    const mode_t previous = umask(022);
+    auto logger = makeLogger(dir.path() / "Marowen" / "logs", 4096, 1);
+    logger->info("first", "pty");
+    EXPECT_EQ(modeOf(dir.path() / "Marowen"), 0700u);
+    EXPECT_EQ(modeOf(dir.path() / "Marowen" / "logs"), 0700u);
+    EXPECT_EQ(modeOf(logger->currentLogFileURL()), 0600u);
+    chmod(logger->currentLogFileURL().c_str(), 0400 | 0200);
+    logger->info("second", "pty");
+    EXPECT_EQ(modeOf(logger->currentLogFileURL()), 0600u);
+    for (int i = 0; i < 60; ++i) { // past the size limit: a fresh current file after rotation
+        logger->info("entry " + std::string(150, 'x'), "pty");
+    }
+    umask(previous);
+    ASSERT_TRUE(fs::exists(logger->rotatedFileURL(1)));
+    EXPECT_EQ(modeOf(logger->rotatedFileURL(1)), 0600u);
+    EXPECT_EQ(modeOf(logger->currentLogFileURL()), 0600u);
 }
 
 TEST(VornAppLogger, rotationKeepsTwoOlderFilesAndNeverMakesAThird) {
