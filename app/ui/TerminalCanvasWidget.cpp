@@ -235,9 +235,7 @@ TerminalCanvasWidget::ProgramModes TerminalCanvasWidget::programModes() const {
         break;
     }
     modes.focusReports = m_snapshot.focusEventMode();
-    // Alternate scroll is on unless a program turns it off; the screen model starts with its
-    // flag cleared, so the canvas cannot yet tell "never set" from "reset" and keeps it on.
-    modes.alternateScroll = true;
+    modes.alternateScroll = m_snapshot.alternateScrollMode();
     return modes;
 }
 

@@ -26,11 +26,11 @@ enum class TerminalMouseEncoding : std::uint8_t {
 struct TerminalModes {
     TerminalMouseTracking mouseTracking = TerminalMouseTracking::off;
     TerminalMouseEncoding mouseEncoding = TerminalMouseEncoding::x10;
-    bool focusEvents = false;     // 1004: CSI I on focus in, CSI O on focus out
-    bool alternateScroll = false; // 1007: the wheel sends cursor keys on the alternate screen
-    bool autoWrap = true;         // 7: printing past the last column wraps
-    bool originMode = false;      // 6: cursor rows count from the scroll region's top
-    bool insertMode = false;      // CSI 4 h: printing shifts the rest of the row right
+    bool focusEvents = false;    // 1004: CSI I on focus in, CSI O on focus out
+    bool alternateScroll = true; // 1007: the wheel sends cursor keys on the alternate screen
+    bool autoWrap = true;        // 7: printing past the last column wraps
+    bool originMode = false;     // 6: cursor rows count from the scroll region's top
+    bool insertMode = false;     // CSI 4 h: printing shifts the rest of the row right
 
     friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
 };

@@ -337,23 +337,23 @@ TEST(TerminalSnapshot, carriesMouseFocusAndScrollModes) {
         bool alternateScroll;
     };
     const Case cases[] = {
-        {"", Tracking::off, Encoding::x10, false, false},
-        {"\x1b[?9h", Tracking::x10, Encoding::x10, false, false},
-        {"\x1b[?1000h", Tracking::normal, Encoding::x10, false, false},
-        {"\x1b[?1000;1002h", Tracking::buttonEvent, Encoding::x10, false, false},
-        {"\x1b[?1003h\x1b[?1006h", Tracking::anyEvent, Encoding::sgr, false, false},
+        {"", Tracking::off, Encoding::x10, false, true},
+        {"\x1b[?9h", Tracking::x10, Encoding::x10, false, true},
+        {"\x1b[?1000h", Tracking::normal, Encoding::x10, false, true},
+        {"\x1b[?1000;1002h", Tracking::buttonEvent, Encoding::x10, false, true},
+        {"\x1b[?1003h\x1b[?1006h", Tracking::anyEvent, Encoding::sgr, false, true},
         // Resetting any tracking mode turns reports off.
-        {"\x1b[?1002h\x1b[?1000l", Tracking::off, Encoding::x10, false, false},
+        {"\x1b[?1002h\x1b[?1000l", Tracking::off, Encoding::x10, false, true},
         // The encoding set last is in force; resetting the other one leaves it.
-        {"\x1b[?1006h\x1b[?1015h", Tracking::off, Encoding::urxvt, false, false},
-        {"\x1b[?1015h\x1b[?1006h\x1b[?1015l", Tracking::off, Encoding::sgr, false, false},
-        {"\x1b[?1006h\x1b[?1006l", Tracking::off, Encoding::x10, false, false},
+        {"\x1b[?1006h\x1b[?1015h", Tracking::off, Encoding::urxvt, false, true},
+        {"\x1b[?1015h\x1b[?1006h\x1b[?1015l", Tracking::off, Encoding::sgr, false, true},
+        {"\x1b[?1006h\x1b[?1006l", Tracking::off, Encoding::x10, false, true},
         {"\x1b[?1004;1007h", Tracking::off, Encoding::x10, true, true},
         {"\x1b[?1004;1007h\x1b[?1007l", Tracking::off, Encoding::x10, true, false},
-        // A full reset clears them all.
+        // A full reset returns them to their defaults.
         {"\x1b[?1003;1006;1004;1007h\x1b"
          "c",
-         Tracking::off, Encoding::x10, false, false},
+         Tracking::off, Encoding::x10, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
