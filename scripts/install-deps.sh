@@ -18,7 +18,7 @@ packages=(
   openssh-server openssh-client socat iproute2 dbus python3-dbus
   libsecret-tools gnome-keyring
   # packaging checks and `make install`
-  desktop-file-utils appstream file
+  desktop-file-utils appstream file x11-utils
   xvfb xauth x11-apps imagemagick xdotool trayer x11-xkb-utils xclip
 )
 
