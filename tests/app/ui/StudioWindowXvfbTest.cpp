@@ -261,14 +261,3 @@ TEST_F(CanvasOnX, TheWheelScrollsAPagerOnTheAlternateScreen) {
 
 } // namespace
 } // namespace vornterm::testing
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        // Without a display the test reports itself skipped.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
