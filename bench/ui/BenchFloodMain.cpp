@@ -4,12 +4,11 @@
 // xdotool during the flood takes to reach the program in the pane. Prints the figures.
 //   bench_ui_flood DIR [KIND…]   DIR holds the files to cat (KIND defaults to plain coloured utf8)
 #include "app/studio/TermStudioViewModel.h"
-#include "app/ui/TermQtClipboard.h"
-#include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/TermWorkspaceWidget.h"
 #include "app/ui/TerminalCanvasWidget.h"
 #include "app/ui/TerminalPaneContainerWidget.h"
+#include "bench/ui/BenchStudio.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -275,40 +274,6 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size() - 1) + 0.5))];
 }
 
-struct Studio {
-    explicit Studio(const fs::path& dir) {
-        using namespace vornterm;
-        auto vault = std::make_shared<TermVaultStore>(dir / "vault");
-        auto payload = TermVaultPayload::defaultPayload();
-        payload.settings.defaultShellPath = "/bin/sh";
-        vault->save(payload);
-        auto logger =
-            std::make_shared<vornkit::VornAppLogger>("VornTerm", dir / "logs", 1 << 20, 1);
-        logger->setSystemLog(nullptr);
-        commandBus = std::make_unique<vornkit::VornSuiteCommandBus>(dir / "suite/Commands");
-        telemetryBus = std::make_unique<vornkit::VornSuiteTelemetryBus>(dir / "suite");
-        TermStudioDependencies deps;
-        deps.vaultStore = vault;
-        deps.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>();
-        deps.logger = logger;
-        deps.uiPort = std::make_shared<TermQtUIPort>(QApplication::instance());
-        deps.clipboard = std::make_shared<TermQtClipboard>();
-        deps.commandBus = commandBus.get();
-        deps.telemetryBus = telemetryBus.get();
-        deps.homeDirectory = dir.string();
-        deps.language = vornkit::VornLanguage::en;
-        model = TermStudioViewModel::create(std::move(deps));
-    }
-    ~Studio() {
-        for (const auto& pane : model->allOpenPanes()) {
-            pane->controller().terminate();
-        }
-    }
-    std::unique_ptr<vornkit::VornSuiteCommandBus> commandBus;
-    std::unique_ptr<vornkit::VornSuiteTelemetryBus> telemetryBus;
-    std::shared_ptr<vornterm::TermStudioViewModel> model;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -334,7 +299,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        Studio studio(work);
+        vornterm::bench::BenchStudio studio(work, vornterm::TermVaultPayload::defaultPayload(),
+                                            work);
         vornterm::TermStudioWindow window(studio.model);
         window.show();
         window.activateWindow();

@@ -3,10 +3,9 @@
 // until its first frame. Each is measured against the same work over an empty library in the
 // same run, and printed with the ratio.
 #include "app/studio/TermStudioViewModel.h"
-#include "app/ui/TermQtClipboard.h"
-#include "app/ui/TermQtUIPort.h"
 #include "app/ui/palette/QuickConnectPaletteView.h"
 #include "app/ui/theme/TermTheme.h"
+#include "bench/ui/BenchStudio.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,61 +23,51 @@ namespace {
 
 using namespace vornterm;
 
-// A model on a vault in a temporary directory, with or without the large library.
-struct Studio {
-    explicit Studio(bool large) {
-        dir = std::filesystem::temp_directory_path() /
-              ("vornterm-bench-palette-" + std::to_string(getpid()) + (large ? "-l" : "-e"));
-        std::filesystem::remove_all(dir);
-        auto vault = std::make_shared<TermVaultStore>(dir / "vault");
-        auto payload = TermVaultPayload::defaultPayload();
-        payload.settings.defaultShellPath = "/bin/sh";
-        payload.snippets.clear();
-        if (large) {
-            for (int i = 0; i < 2000; ++i) {
-                const std::string n = std::to_string(i);
-                payload.hosts.emplace_back(TermUUID::generate(), "prod-api-" + n,
-                                           "10." + std::to_string(i / 250) + ".0." + n, 22,
-                                           "deploy", "", "", "Production",
-                                           std::vector<std::string>{"prod", "eu-west"}, false, 30,
-                                           SSHHostColorTag::indigo, "", false);
-            }
-            for (int i = 0; i < 500; ++i) {
-                payload.tunnels.emplace_back(TermUUID::generate(), "Forward " + std::to_string(i),
-                                             payload.hosts[0].id, SSHTunnelKind::local, "127.0.0.1",
-                                             20000 + i, "db", 5432, false);
-                payload.snippets.emplace_back(TermUUID::generate(), "Tail " + std::to_string(i),
-                                              "Ops", "tail -f /var/log/app-{{n}}.log", "", true);
-            }
+// No hosts, tunnels or snippets, or the large library.
+TermVaultPayload library(bool large) {
+    auto payload = TermVaultPayload::defaultPayload();
+    payload.snippets.clear();
+    if (large) {
+        for (int i = 0; i < 2000; ++i) {
+            const std::string n = std::to_string(i);
+            payload.hosts.emplace_back(
+                TermUUID::generate(), "prod-api-" + n, "10." + std::to_string(i / 250) + ".0." + n,
+                22, "deploy", "", "", "Production", std::vector<std::string>{"prod", "eu-west"},
+                false, 30, SSHHostColorTag::indigo, "", false);
         }
-        vault->save(payload);
-        auto logger =
-            std::make_shared<vornkit::VornAppLogger>("VornTerm", dir / "logs", 1 << 20, 1);
-        logger->setSystemLog(nullptr);
-        commandBus = std::make_unique<vornkit::VornSuiteCommandBus>(dir / "suite/Commands");
-        telemetryBus = std::make_unique<vornkit::VornSuiteTelemetryBus>(dir / "suite");
-        TermStudioDependencies deps;
-        deps.vaultStore = vault;
-        deps.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>();
-        deps.logger = logger;
-        deps.uiPort = std::make_shared<TermQtUIPort>(QApplication::instance());
-        deps.clipboard = std::make_shared<TermQtClipboard>();
-        deps.commandBus = commandBus.get();
-        deps.telemetryBus = telemetryBus.get();
-        deps.homeDirectory = dir.string();
-        deps.language = vornkit::VornLanguage::en;
-        model = TermStudioViewModel::create(std::move(deps));
+        for (int i = 0; i < 500; ++i) {
+            payload.tunnels.emplace_back(TermUUID::generate(), "Forward " + std::to_string(i),
+                                         payload.hosts[0].id, SSHTunnelKind::local, "127.0.0.1",
+                                         20000 + i, "db", 5432, false);
+            payload.snippets.emplace_back(TermUUID::generate(), "Tail " + std::to_string(i), "Ops",
+                                          "tail -f /var/log/app-{{n}}.log", "", true);
+        }
+    }
+    return payload;
+}
+
+std::filesystem::path freshDirectory(bool large) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vornterm-bench-palette-" + std::to_string(getpid()) + (large ? "-l" : "-e"));
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+// The palette over a model on a vault in a fresh temporary directory.
+struct Studio {
+    explicit Studio(bool large)
+        : dir(freshDirectory(large))
+        , setup(dir, library(large), dir)
+        , model(setup.model) {
         studio.resize(1220, 780);
         palette = new QuickConnectPaletteView(model, &studio);
         studio.show();
         image = QImage(studio.size(), QImage::Format_ARGB32_Premultiplied);
     }
     ~Studio() {
-        for (const auto& pane : model->allOpenPanes()) {
-            pane->controller().terminate();
-        }
         delete palette;
         model.reset();
+        setup.close();
         std::filesystem::remove_all(dir);
     }
     void draw() {
@@ -87,8 +76,7 @@ struct Studio {
     }
 
     std::filesystem::path dir;
-    std::unique_ptr<vornkit::VornSuiteCommandBus> commandBus;
-    std::unique_ptr<vornkit::VornSuiteTelemetryBus> telemetryBus;
+    bench::BenchStudio setup;
     std::shared_ptr<TermStudioViewModel> model;
     QWidget studio;
     QuickConnectPaletteView* palette = nullptr;

@@ -5,11 +5,10 @@
 // figures.
 //   bench_ui_sidebar [ROUNDS]
 #include "app/studio/TermStudioViewModel.h"
-#include "app/ui/TermQtClipboard.h"
-#include "app/ui/TermQtUIPort.h"
 #include "app/ui/sidebar/TermSidebarView.h"
 #include "app/ui/sidebar/TermSidebarWidgets.h"
 #include "app/ui/theme/TermTheme.h"
+#include "bench/ui/BenchStudio.h"
 #include "core/ssh/SSHHostColorTag.h"
 
 #include <QApplication>
@@ -42,7 +41,6 @@ double timeMs(const std::function<void()>& run) {
 
 TermVaultPayload largeLibrary() {
     TermVaultPayload payload = TermVaultPayload::defaultPayload();
-    payload.settings.defaultShellPath = "/bin/sh";
     const char* groups[] = {"production", "staging", "lab", "edge", ""};
     for (int i = 0; i < 2000; ++i) {
         const std::string n = std::to_string(i);
@@ -72,23 +70,8 @@ int main(int argc, char** argv) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("vornterm-bench-sidebar-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "home");
-    auto vault = std::make_shared<TermVaultStore>(dir / "vault");
-    vault->save(largeLibrary());
-    auto logger = std::make_shared<vornkit::VornAppLogger>("VornTerm", dir / "logs", 1 << 20, 1);
-    logger->setSystemLog(nullptr);
-    auto commandBus = std::make_unique<vornkit::VornSuiteCommandBus>(dir / "suite/Commands");
-    auto telemetryBus = std::make_unique<vornkit::VornSuiteTelemetryBus>(dir / "suite");
-    TermStudioDependencies deps;
-    deps.vaultStore = vault;
-    deps.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>();
-    deps.logger = logger;
-    deps.uiPort = std::make_shared<TermQtUIPort>(&app);
-    deps.clipboard = std::make_shared<TermQtClipboard>();
-    deps.commandBus = commandBus.get();
-    deps.telemetryBus = telemetryBus.get();
-    deps.homeDirectory = (dir / "home").string();
-    deps.language = vornkit::VornLanguage::en;
-    auto model = TermStudioViewModel::create(std::move(deps));
+    bench::BenchStudio studio(dir, largeLibrary(), dir / "home");
+    const std::shared_ptr<TermStudioViewModel>& model = studio.model;
 
     // The same library change with no sidebar: the model's own share (vault write included).
     std::vector<double> changeAlone;
@@ -178,10 +161,7 @@ int main(int argc, char** argv) {
                 sidebar->hostList()->visibleCards().size(), model->hosts().size());
 
     sidebar.reset();
-    for (const auto& pane : model->allOpenPanes()) {
-        pane->controller().terminate();
-    }
-    model.reset();
+    studio.close();
     std::filesystem::remove_all(dir);
     return 0;
 }
