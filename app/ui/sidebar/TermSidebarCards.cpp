@@ -22,22 +22,12 @@ namespace {
 
 using Role = TermTheme::Role;
 constexpr int kMaxTagBadges = 2;
+constexpr std::size_t kMaxVariableBadges = 4;
 constexpr int kBadgeRowHeight = 18;
 constexpr int kBadgeMaxWidth = 120;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QVBoxLayout* cardLayout(QFrame* card) {
-    card->setObjectName(QStringLiteral("sidebarCard"));
-    card->setProperty(TermTheme::kRoleProperty, QStringLiteral("card"));
-    card->setFocusPolicy(Qt::NoFocus);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(TermTheme::kCardPadding, TermTheme::kCardPadding,
-                               TermTheme::kCardPadding, TermTheme::kCardPadding);
-    column->setSpacing(6);
-    return column;
 }
 
 TermElidedLabel* elided(const char* role, const QFont& font, QWidget* parent) {
@@ -73,12 +63,6 @@ QPushButton* labelledButton(std::string_view symbol, QWidget* parent) {
 QToolButton* iconButton(std::string_view symbol, const QString& fallback, QWidget* parent) {
     QToolButton* button = TermStudioControls::symbolButton(symbol, fallback, {}, parent);
     button->setFocusPolicy(Qt::TabFocus);
-    return button;
-}
-
-QToolButton* makeDeleteButton(QWidget* parent) {
-    QToolButton* button = iconButton("trash", QStringLiteral("✕"), parent);
-    button->setProperty(TermTheme::kRoleProperty, QStringLiteral("danger"));
     return button;
 }
 
@@ -136,40 +120,13 @@ QString kindBadge(SSHTunnelKind kind) {
     return {};
 }
 
-QWidget* fixedRow(QWidget* parent, QHBoxLayout*& layout) {
-    auto* row = new QWidget(parent);
-    row->setFixedHeight(kBadgeRowHeight);
-    layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addStretch(1);
-    return row;
+TermElidedLabel* titleLabel(QWidget* parent) {
+    return elided("title", TermTheme::font(13, QFont::DemiBold), parent);
 }
 
-// Calls the action with the entry bound when the button is pressed: the card may have been rebound
-// since it was built.
-template <class Entry, class Action>
-void onPress(QAbstractButton* button, QObject* context, const std::optional<Entry>& bound,
-             Action action) {
-    QObject::connect(button, &QAbstractButton::clicked, context, [&bound, action] {
-        if (const std::optional<Entry> entry = bound) {
-            action(*entry);
-        }
-    });
-}
-
-// The row every card ends with: its leading buttons, then edit and delete at the right.
-QHBoxLayout* actionRow(std::initializer_list<QWidget*> leading, QToolButton* edit,
-                       QToolButton* remove) {
-    auto* row = new QHBoxLayout();
-    row->setSpacing(4);
-    for (QWidget* widget : leading) {
-        row->addWidget(widget);
-    }
-    row->addStretch(1);
-    row->addWidget(edit);
-    row->addWidget(remove);
-    return row;
+void setTitle(TermElidedLabel* label, const std::string& text) {
+    label->setFullText(qs(text));
+    label->setToolTip(qs(text).left(512));
 }
 
 } // namespace
@@ -179,19 +136,120 @@ QString sidebarText(const TermStudioViewModel& model, const char* english, const
         vornkit::vornText(english, turkish, std::nullopt, model.language()));
 }
 
+// A row of badges under a card's title, kept as the card is rebound: a badge is made when first
+// needed and hidden while not.
+class TermBadgeRow : public QWidget {
+public:
+    TermBadgeRow(const char* role, QWidget* parent)
+        : QWidget(parent)
+        , m_role(role) {
+        setFixedHeight(kBadgeRowHeight);
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(4);
+        m_layout->addStretch(1);
+    }
+
+    // Shows a badge a text and hides the rest; returns the badges shown.
+    std::vector<QLabel*> setTexts(const std::vector<QString>& texts) {
+        while (m_badges.size() < texts.size()) {
+            QLabel* label = badge(m_role, this);
+            m_layout->insertWidget(int(m_badges.size()), label);
+            m_badges.push_back(label);
+        }
+        for (std::size_t i = 0; i < m_badges.size(); ++i) {
+            m_badges[i]->setVisible(i < texts.size());
+            if (i < texts.size()) {
+                setBadgeText(m_badges[i], texts[i]);
+            }
+        }
+        return {m_badges.begin(), m_badges.begin() + std::ptrdiff_t(texts.size())};
+    }
+
+    // The full texts of the badges shown.
+    std::vector<QString> texts() const {
+        std::vector<QString> shown;
+        for (QLabel* label : m_badges) {
+            if (!label->isHidden()) {
+                shown.push_back(label->toolTip());
+            }
+        }
+        return shown;
+    }
+
+private:
+    const char* m_role;
+    QHBoxLayout* m_layout = nullptr;
+    std::vector<QLabel*> m_badges;
+};
+
+// ---- What every card shares ---------------------------------------------------------------------
+
+template <class Entry>
+TermSidebarCard<Entry>::TermSidebarCard(std::shared_ptr<TermStudioViewModel> model, QWidget* parent)
+    : QFrame(parent)
+    , m_model(std::move(model)) {
+    setObjectName(QStringLiteral("sidebarCard"));
+    setProperty(TermTheme::kRoleProperty, QStringLiteral("card"));
+    setFocusPolicy(Qt::NoFocus);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(TermTheme::kCardPadding, TermTheme::kCardPadding,
+                                 TermTheme::kCardPadding, TermTheme::kCardPadding);
+    m_column->setSpacing(6);
+}
+
+template <class Entry>
+void TermSidebarCard<Entry>::addActionRow(std::initializer_list<QWidget*> leading, Present editor,
+                                          Remove remove) {
+    m_edit = iconButton("pencil", QStringLiteral("✎"), this);
+    m_delete = iconButton("trash", QStringLiteral("✕"), this);
+    m_delete->setProperty(TermTheme::kRoleProperty, QStringLiteral("danger"));
+    auto* row = new QHBoxLayout();
+    row->setSpacing(4);
+    for (QWidget* widget : leading) {
+        row->addWidget(widget);
+    }
+    row->addStretch(1);
+    row->addWidget(m_edit);
+    row->addWidget(m_delete);
+    m_column->addLayout(row);
+    onPress(m_edit,
+            [editor](TermStudioViewModel& m, const Entry& entry) { (m.*editor)(true, entry); });
+    onPress(m_delete, [remove](TermStudioViewModel& m, const Entry& entry) { (m.*remove)(entry); });
+}
+
+template <class Entry>
+void TermSidebarCard<Entry>::onPress(QAbstractButton* button, Action action) {
+    QObject::connect(button, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
+        if (const std::optional<Entry> entry = m_entry) {
+            action(*m_model, *entry);
+        }
+    });
+}
+
+template <class Entry>
+void TermSidebarCard<Entry>::bindEntry(const Entry& entry) {
+    const TermStudioViewModel& m = *m_model;
+    m_entry = entry;
+    m_edit->setToolTip(sidebarText(m, "Edit", "Düzenle"));
+    m_delete->setToolTip(sidebarText(m, "Delete", "Sil"));
+}
+
+template class TermSidebarCard<SSHHostProfile>;
+template class TermSidebarCard<SSHTunnelRule>;
+template class TermSidebarCard<CommandSnippet>;
+
 // ---- Host card ---------------------------------------------------------------------------------
 
 TermHostCard::TermHostCard(std::shared_ptr<TermStudioViewModel> model, QWidget* parent)
-    : QFrame(parent)
-    , m_model(std::move(model)) {
-    QVBoxLayout* column = cardLayout(this);
+    : TermSidebarCard(std::move(model), parent) {
     auto* first = new QHBoxLayout();
     first->setSpacing(8);
     m_dot = new TermStatusDot(8, this);
     first->addWidget(m_dot, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout();
     names->setSpacing(1);
-    m_name = elided("title", TermTheme::font(13, QFont::DemiBold), this);
+    m_name = titleLabel(this);
     m_destination = elided("secondary", TermTheme::monospaceFont(11), this);
     names->addWidget(m_name);
     names->addWidget(m_destination);
@@ -205,63 +263,50 @@ TermHostCard::TermHostCard(std::shared_ptr<TermStudioViewModel> model, QWidget* 
     }
     m_key->setProperty(TermTheme::kRoleProperty, QStringLiteral("warning"));
     first->addWidget(m_key, 0, Qt::AlignTop);
-    column->addLayout(first);
+    m_column->addLayout(first);
 
-    m_badgeRow = fixedRow(this, m_badgeLayout);
-    column->addWidget(m_badgeRow);
+    m_badges = new TermBadgeRow("badge", this);
+    m_column->addWidget(m_badges);
 
     m_connect = labelledButton("terminal.fill", this);
     m_split = iconButton("rectangle.split.2x1", QStringLiteral("◫"), this);
     m_sftp = iconButton("arrow.left.arrow.right.circle.fill", QStringLiteral("⇄"), this);
-    m_edit = iconButton("pencil", QStringLiteral("✎"), this);
-    m_delete = makeDeleteButton(this);
-    column->addLayout(actionRow({m_connect, m_split, m_sftp}, m_edit, m_delete));
+    addActionRow({m_connect, m_split, m_sftp}, &TermStudioViewModel::setHostEditorPresented,
+                 &TermStudioViewModel::deleteHost);
 
-    TermStudioViewModel* m = m_model.get();
-    onPress(m_connect, this, m_host,
-            [m](const SSHHostProfile& host) { m->connectHost(host, std::nullopt); });
-    onPress(m_split, this, m_host, [m](const SSHHostProfile& host) {
-        m->connectHost(host, TerminalSplitMode::horizontal);
+    onPress(m_connect, [](TermStudioViewModel& m, const SSHHostProfile& host) {
+        m.connectHost(host, std::nullopt);
     });
-    onPress(m_sftp, this, m_host, [m](const SSHHostProfile& host) {
-        m->openSFTPURLInVornFerry(host.sftpURLString(), host.name);
+    onPress(m_split, [](TermStudioViewModel& m, const SSHHostProfile& host) {
+        m.connectHost(host, TerminalSplitMode::horizontal);
     });
-    onPress(m_edit, this, m_host,
-            [m](const SSHHostProfile& host) { m->setHostEditorPresented(true, host); });
-    onPress(m_delete, this, m_host, [m](const SSHHostProfile& host) { m->deleteHost(host); });
+    onPress(m_sftp, [](TermStudioViewModel& m, const SSHHostProfile& host) {
+        m.openSFTPURLInVornFerry(host.sftpURLString(), host.name);
+    });
 }
 
 void TermHostCard::bind(const SSHHostProfile& host) {
     const TermStudioViewModel& m = *m_model;
-    m_host = host;
+    bindEntry(host);
     const QColor tagColor = QColor::fromRgb(QRgb(hexValue(host.colorTag)));
     m_dot->setColor(tagColor);
-    m_name->setFullText(qs(host.name));
-    m_name->setToolTip(qs(host.name).left(512));
+    setTitle(m_name, host.name);
     m_destination->setFullText(qs(host.displayDestination()));
     m_key->setVisible(host.useKeychainSecret);
     m_key->setToolTip(sidebarText(m, "Keychain secret attached", "Keychain gizli anahtarı bağlı"));
 
-    std::vector<std::pair<QString, bool>> badges; // text, is the jump badge
+    std::vector<QString> texts;
     if (!host.proxyJump.empty()) {
-        badges.emplace_back(QStringLiteral("Jump: ") + qs(host.proxyJump), true);
+        texts.push_back(QStringLiteral("Jump: ") + qs(host.proxyJump));
     }
     for (std::size_t i = 0; i < host.tags.size() && i < std::size_t(kMaxTagBadges); ++i) {
-        badges.emplace_back(QStringLiteral("#") + qs(host.tags[i]), false);
+        texts.push_back(QStringLiteral("#") + qs(host.tags[i]));
     }
-    while (m_badges.size() < badges.size()) {
-        QLabel* label = badge("badge", m_badgeRow);
-        m_badgeLayout->insertWidget(int(m_badges.size()), label);
-        m_badges.push_back(label);
-    }
-    for (std::size_t i = 0; i < m_badges.size(); ++i) {
-        QLabel* label = m_badges[i];
-        label->setVisible(i < badges.size());
-        if (i >= badges.size()) {
-            continue;
-        }
-        setBadgeText(label, badges[i].first);
-        const QColor tone = badges[i].second ? TermTheme::color(Role::accent) : tagColor;
+    const std::vector<QLabel*> badges = m_badges->setTexts(texts);
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        QLabel* label = badges[i];
+        const bool isJump = i == 0 && !host.proxyJump.empty();
+        const QColor tone = isJump ? TermTheme::color(Role::accent) : tagColor;
         // A style sheet costs a restyle of the label: set it only when the tint changes.
         if (label->property("tint").value<QColor>() == tone) {
             continue;
@@ -275,67 +320,51 @@ void TermHostCard::bind(const SSHHostProfile& host) {
     m_connect->setText(sidebarText(m, "SSH", "Bağlan"));
     m_split->setToolTip(sidebarText(m, "Connect in Split Pane", "Bölünmüş Pencerede Bağlan"));
     m_sftp->setToolTip(sidebarText(m, "Open SFTP in VornFerry", "VornFerry'de SFTP Aç"));
-    m_edit->setToolTip(sidebarText(m, "Edit", "Düzenle"));
-    m_delete->setToolTip(sidebarText(m, "Delete", "Sil"));
 }
 
 std::vector<QString> TermHostCard::badgeTexts() const {
-    std::vector<QString> texts;
-    for (QLabel* label : m_badges) {
-        if (!label->isHidden()) {
-            texts.push_back(label->toolTip());
-        }
-    }
-    return texts;
+    return m_badges->texts();
 }
 
 // ---- Tunnel card -------------------------------------------------------------------------------
 
 TermTunnelCard::TermTunnelCard(std::shared_ptr<TermStudioViewModel> model, QWidget* parent)
-    : QFrame(parent)
-    , m_model(std::move(model)) {
-    QVBoxLayout* column = cardLayout(this);
+    : TermSidebarCard(std::move(model), parent) {
     auto* first = new QHBoxLayout();
     first->setSpacing(8);
     m_dot = new TermStatusDot(8, this);
     first->addWidget(m_dot);
-    m_name = elided("title", TermTheme::font(13, QFont::DemiBold), this);
+    m_name = titleLabel(this);
     first->addWidget(m_name, 1);
     m_kind = badge("badge", this);
     first->addWidget(m_kind);
-    column->addLayout(first);
+    m_column->addLayout(first);
     m_forwarding = elided("secondary", TermTheme::monospaceFont(11), this);
-    column->addWidget(m_forwarding);
+    m_column->addWidget(m_forwarding);
     auto* third = new QHBoxLayout();
     m_via = elided("muted", TermTheme::font(11), this);
     third->addWidget(m_via, 1);
     m_status = new QLabel(this);
     m_status->setFont(TermTheme::monospaceFont(11, QFont::DemiBold));
     third->addWidget(m_status);
-    column->addLayout(third);
+    m_column->addLayout(third);
     m_error = elided("danger", TermTheme::font(11), this);
-    column->addWidget(m_error);
+    m_column->addWidget(m_error);
 
     m_toggle = labelledButton("play.fill", this);
-    m_edit = iconButton("pencil", QStringLiteral("✎"), this);
-    m_delete = makeDeleteButton(this);
-    column->addLayout(actionRow({m_toggle}, m_edit, m_delete));
-
-    TermStudioViewModel* m = m_model.get();
-    onPress(m_toggle, this, m_rule, [m](const SSHTunnelRule& rule) { m->toggleTunnel(rule); });
-    onPress(m_edit, this, m_rule,
-            [m](const SSHTunnelRule& rule) { m->setTunnelEditorPresented(true, rule); });
-    onPress(m_delete, this, m_rule, [m](const SSHTunnelRule& rule) { m->deleteTunnel(rule); });
+    addActionRow({m_toggle}, &TermStudioViewModel::setTunnelEditorPresented,
+                 &TermStudioViewModel::deleteTunnel);
+    onPress(m_toggle,
+            [](TermStudioViewModel& m, const SSHTunnelRule& rule) { m.toggleTunnel(rule); });
 }
 
 void TermTunnelCard::bind(const SSHTunnelRule& rule) {
     const TermStudioViewModel& m = *m_model;
-    m_rule = rule;
+    bindEntry(rule);
     const SSHTunnelStatus status = m.status(rule);
     const QColor color = statusColor(status);
     m_dot->setColor(color);
-    m_name->setFullText(qs(rule.name));
-    m_name->setToolTip(qs(rule.name).left(512));
+    setTitle(m_name, rule.name);
     m_kind->setText(kindBadge(rule.kind));
     m_forwarding->setFullText(qs(rule.displaySpec()));
     m_via->setFullText(QStringLiteral("via ") + qs(tunnelHostName(rule, m.hosts(), m.language())));
@@ -349,8 +378,6 @@ void TermTunnelCard::bind(const SSHTunnelRule& rule) {
     m_toggle->setText(status.isRunning() ? sidebarText(m, "Stop", "Durdur")
                                          : sidebarText(m, "Start", "Başlat"));
     m_toggle->setIcon(TermSymbolIcons::icon(status.isRunning() ? "stop.fill" : "play.fill"));
-    m_edit->setToolTip(sidebarText(m, "Edit", "Düzenle"));
-    m_delete->setToolTip(sidebarText(m, "Delete", "Sil"));
 }
 
 QString TermTunnelCard::statusText() const {
@@ -366,43 +393,34 @@ QString TermTunnelCard::errorText() const {
 // ---- Snippet card ------------------------------------------------------------------------------
 
 TermSnippetCard::TermSnippetCard(std::shared_ptr<TermStudioViewModel> model, QWidget* parent)
-    : QFrame(parent)
-    , m_model(std::move(model)) {
-    QVBoxLayout* column = cardLayout(this);
+    : TermSidebarCard(std::move(model), parent) {
     auto* first = new QHBoxLayout();
-    m_title = elided("title", TermTheme::font(13, QFont::DemiBold), this);
+    m_title = titleLabel(this);
     first->addWidget(m_title, 1);
     m_group = badge("badge", this);
     first->addWidget(m_group);
-    column->addLayout(first);
+    m_column->addLayout(first);
     m_template = new TermElidedLines(2, this);
     m_template->setProperty(TermTheme::kRoleProperty, QStringLiteral("code"));
     m_template->setFont(TermTheme::monospaceFont(11));
     m_template->setFixedHeight(m_template->fontMetrics().lineSpacing() * 2 + 14);
-    column->addWidget(m_template);
-    m_variableRow = fixedRow(this, m_variableLayout);
-    column->addWidget(m_variableRow);
+    m_column->addWidget(m_template);
+    m_variables = new TermBadgeRow("badgeWarning", this);
+    m_column->addWidget(m_variables);
 
     m_run = labelledButton("play.fill", this);
-    m_edit = iconButton("pencil", QStringLiteral("✎"), this);
-    m_delete = makeDeleteButton(this);
-    column->addLayout(actionRow({m_run}, m_edit, m_delete));
-
-    TermStudioViewModel* m = m_model.get();
-    onPress(m_run, this, m_snippet,
-            [m](const CommandSnippet& snippet) { m->triggerSnippet(snippet); });
-    onPress(m_edit, this, m_snippet,
-            [m](const CommandSnippet& snippet) { m->setSnippetEditorPresented(true, snippet); });
-    onPress(m_delete, this, m_snippet,
-            [m](const CommandSnippet& snippet) { m->deleteSnippet(snippet); });
+    addActionRow({m_run}, &TermStudioViewModel::setSnippetEditorPresented,
+                 &TermStudioViewModel::deleteSnippet);
+    onPress(m_run, [](TermStudioViewModel& m, const CommandSnippet& snippet) {
+        m.triggerSnippet(snippet);
+    });
 }
 
 void TermSnippetCard::bind(const CommandSnippet& snippet) {
     const TermStudioViewModel& m = *m_model;
-    const bool sameTemplate = m_snippet && m_snippet->templateText == snippet.templateText;
-    m_snippet = snippet;
-    m_title->setFullText(qs(snippet.title));
-    m_title->setToolTip(qs(snippet.title).left(512));
+    const bool sameTemplate = m_entry && m_entry->templateText == snippet.templateText;
+    bindEntry(snippet);
+    setTitle(m_title, snippet.title);
     setBadgeText(m_group, qs(snippet.group));
     m_group->setVisible(!snippet.group.empty());
 
@@ -410,20 +428,15 @@ void TermSnippetCard::bind(const CommandSnippet& snippet) {
         m_template->setFullText(qs(snippet.templateText));
         m_template->setToolTip(qs(snippet.templateText).left(1024));
 
-        const std::vector<std::string> variables =
-            SnippetTemplateEngine::extractVariables(snippet.templateText);
-        while (m_variables.size() < variables.size() && m_variables.size() < 4) {
-            QLabel* label = badge("badgeWarning", m_variableRow);
-            m_variableLayout->insertWidget(int(m_variables.size()), label);
-            m_variables.push_back(label);
-        }
-        for (std::size_t i = 0; i < m_variables.size(); ++i) {
-            m_variables[i]->setVisible(i < variables.size());
-            if (i < variables.size()) {
-                setBadgeText(m_variables[i],
-                             QStringLiteral("{{") + qs(variables[i]) + QStringLiteral("}}"));
+        std::vector<QString> texts;
+        for (const std::string& variable :
+             SnippetTemplateEngine::extractVariables(snippet.templateText)) {
+            if (texts.size() == kMaxVariableBadges) {
+                break;
             }
+            texts.push_back(QStringLiteral("{{") + qs(variable) + QStringLiteral("}}"));
         }
+        m_variables->setTexts(texts);
     }
 
     if (m.isBroadcastEnabled()) {
@@ -434,18 +447,10 @@ void TermSnippetCard::bind(const CommandSnippet& snippet) {
                                            : sidebarText(m, "Insert", "Yapıştır"));
         m_run->setIcon(TermSymbolIcons::icon("play.fill"));
     }
-    m_edit->setToolTip(sidebarText(m, "Edit", "Düzenle"));
-    m_delete->setToolTip(sidebarText(m, "Delete", "Sil"));
 }
 
 std::vector<QString> TermSnippetCard::variableTexts() const {
-    std::vector<QString> texts;
-    for (QLabel* label : m_variables) {
-        if (!label->isHidden()) {
-            texts.push_back(label->toolTip());
-        }
-    }
-    return texts;
+    return m_variables->texts();
 }
 
 } // namespace vornterm
