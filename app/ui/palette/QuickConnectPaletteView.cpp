@@ -52,6 +52,22 @@ std::string upper(std::string text) {
     return text;
 }
 
+// Shows a section's header when it lists anything and one row an entry, filled by `fill`; the
+// rows shown are added to `shown` in listing order.
+template <class Entry, class Fill>
+void showSection(QLabel* header, const std::vector<QuickConnectPaletteRow*>& rows,
+                 const std::vector<const Entry*>& entries,
+                 std::vector<QuickConnectPaletteRow*>& shown, Fill fill) {
+    header->setVisible(!entries.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setVisible(i < entries.size());
+        if (i < entries.size()) {
+            fill(rows[i], *entries[i]);
+            shown.push_back(rows[i]);
+        }
+    }
+}
+
 } // namespace
 
 // ---- Row ---------------------------------------------------------------------------------------
@@ -369,44 +385,27 @@ void QuickConnectPaletteView::refresh() {
                            QString(), "badge");
     m_rowWidgets.push_back(m_shellRow);
 
-    m_hostHeader->setVisible(!m_listing.hosts.empty());
-    for (std::size_t i = 0; i < m_hostRows.size(); ++i) {
-        auto* row = m_hostRows[i];
-        row->setVisible(i < m_listing.hosts.size());
-        if (i < m_listing.hosts.size()) {
-            const SSHHostProfile& host = *m_listing.hosts[i];
-            row->setContent(overlaySymbol("server.rack"), qs(host.name),
-                            qs(host.displayDestination()), QStringLiteral("SSH"), "badge");
-            m_rowWidgets.push_back(row);
-        }
-    }
-    m_tunnelHeader->setVisible(!m_listing.tunnels.empty());
-    for (std::size_t i = 0; i < m_tunnelRows.size(); ++i) {
-        auto* row = m_tunnelRows[i];
-        row->setVisible(i < m_listing.tunnels.size());
-        if (i < m_listing.tunnels.size()) {
-            const SSHTunnelRule& rule = *m_listing.tunnels[i];
-            const auto kind = model.status(rule).kind();
-            const bool running =
-                kind == SSHTunnelStatus::Kind::active || kind == SSHTunnelStatus::Kind::connecting;
-            row->setContent(overlaySymbol("point.3.connected.trianglepath.dotted"), qs(rule.name),
-                            qs(rule.displaySpec()),
-                            running ? QStringLiteral("STOP") : QStringLiteral("START"),
-                            running ? "success" : "badge");
-            m_rowWidgets.push_back(row);
-        }
-    }
-    m_snippetHeader->setVisible(!m_listing.snippets.empty());
-    for (std::size_t i = 0; i < m_snippetRows.size(); ++i) {
-        auto* row = m_snippetRows[i];
-        row->setVisible(i < m_listing.snippets.size());
-        if (i < m_listing.snippets.size()) {
-            const CommandSnippet& snippet = *m_listing.snippets[i];
-            row->setContent(overlaySymbol("text.badge.star"), qs(snippet.title),
-                            qs(snippet.templateText), qs(upper(snippet.group)), "badgeWarning");
-            m_rowWidgets.push_back(row);
-        }
-    }
+    showSection(m_hostHeader, m_hostRows, m_listing.hosts, m_rowWidgets,
+                [](QuickConnectPaletteRow* row, const SSHHostProfile& host) {
+                    row->setContent(overlaySymbol("server.rack"), qs(host.name),
+                                    qs(host.displayDestination()), QStringLiteral("SSH"), "badge");
+                });
+    showSection(m_tunnelHeader, m_tunnelRows, m_listing.tunnels, m_rowWidgets,
+                [&model](QuickConnectPaletteRow* row, const SSHTunnelRule& rule) {
+                    const auto kind = model.status(rule).kind();
+                    const bool running = kind == SSHTunnelStatus::Kind::active ||
+                                         kind == SSHTunnelStatus::Kind::connecting;
+                    row->setContent(overlaySymbol("point.3.connected.trianglepath.dotted"),
+                                    qs(rule.name), qs(rule.displaySpec()),
+                                    running ? QStringLiteral("STOP") : QStringLiteral("START"),
+                                    running ? "success" : "badge");
+                });
+    showSection(m_snippetHeader, m_snippetRows, m_listing.snippets, m_rowWidgets,
+                [](QuickConnectPaletteRow* row, const CommandSnippet& snippet) {
+                    row->setContent(overlaySymbol("text.badge.star"), qs(snippet.title),
+                                    qs(snippet.templateText), qs(upper(snippet.group)),
+                                    "badgeWarning");
+                });
     for (std::size_t i = 0; i < m_rowWidgets.size(); ++i) {
         const int index = static_cast<int>(i);
         m_rowWidgets[i]->onActivate = [this, index] { activateRow(index); };
