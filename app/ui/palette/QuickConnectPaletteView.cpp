@@ -52,8 +52,8 @@ std::string upper(std::string text) {
     return text;
 }
 
-// Shows a section's header when it lists anything and one row an entry, filled by `fill`; the
-// rows shown are added to `shown` in listing order.
+// Shows a section's header when it lists anything, and one row for each entry, filled by
+// `fill`; the rows shown are added to `shown` in listing order.
 template <class Entry, class Fill>
 void showSection(QLabel* header, const std::vector<QuickConnectPaletteRow*>& rows,
                  const std::vector<const Entry*>& entries,

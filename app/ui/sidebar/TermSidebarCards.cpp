@@ -150,7 +150,7 @@ public:
         m_layout->addStretch(1);
     }
 
-    // Shows a badge a text and hides the rest; returns the badges shown.
+    // Shows one badge for each text and hides the rest; returns the badges shown.
     std::vector<QLabel*> setTexts(const std::vector<QString>& texts) {
         while (m_badges.size() < texts.size()) {
             QLabel* label = badge(m_role, this);
