@@ -5,9 +5,9 @@
 #include "kit/bus/VornDesktopEntry.h"
 #include "kit/bus/VornSuitePlatform.h"
 #include "kit/log/VornAppSupportDirectory.h"
+#include "kit/log/VornSharedSlot.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace vornkit {
 
@@ -46,26 +46,19 @@ std::vector<fs::path> applicationDirectories() {
     return dirs;
 }
 
-std::shared_ptr<VornSuitePlatform>& platformSlot() {
-    static std::shared_ptr<VornSuitePlatform> platform;
-    return platform;
-}
-
-std::mutex& platformMutex() {
-    static std::mutex mutex;
-    return mutex;
+VornSharedSlot<VornSuitePlatform>& platformSlot() {
+    static VornSharedSlot<VornSuitePlatform> slot;
+    return slot;
 }
 
 } // namespace
 
 std::shared_ptr<VornSuitePlatform> VornSuitePlatform::shared() {
-    std::lock_guard lock(platformMutex());
-    return platformSlot();
+    return platformSlot().get();
 }
 
 void VornSuitePlatform::setShared(std::shared_ptr<VornSuitePlatform> platform) {
-    std::lock_guard lock(platformMutex());
-    platformSlot() = std::move(platform);
+    platformSlot().set(std::move(platform));
 }
 
 std::string_view suiteAppName(VornSuiteApp app) {

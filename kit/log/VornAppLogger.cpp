@@ -6,6 +6,7 @@
 #include "kit/log/VornFileRevealer.h"
 #include "kit/log/VornISO8601.h"
 #include "kit/log/VornJournalSystemLog.h"
+#include "kit/log/VornSharedSlot.h"
 #include "kit/log/VornUUID.h"
 
 #include <algorithm>
@@ -84,26 +85,19 @@ void writeNewFileAtomically(const fs::path& file, const std::string& bytes) {
     }
 }
 
-std::mutex& revealerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<VornFileRevealer>& revealerSlot() {
-    static std::shared_ptr<VornFileRevealer> revealer;
-    return revealer;
+VornSharedSlot<VornFileRevealer>& revealerSlot() {
+    static VornSharedSlot<VornFileRevealer> slot;
+    return slot;
 }
 
 } // namespace
 
 std::shared_ptr<VornFileRevealer> VornFileRevealer::shared() {
-    std::lock_guard lock(revealerMutex());
-    return revealerSlot();
+    return revealerSlot().get();
 }
 
 void VornFileRevealer::setShared(std::shared_ptr<VornFileRevealer> revealer) {
-    std::lock_guard lock(revealerMutex());
-    revealerSlot() = std::move(revealer);
+    revealerSlot().set(std::move(revealer));
 }
 
 VornAppLogger::VornAppLogger(std::string appName, std::optional<fs::path> directory,
