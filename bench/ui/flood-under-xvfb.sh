@@ -59,13 +59,18 @@ mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 "$vornterm" >"$work/vornterm.log" 2>&1 &
 app=$!
-xdotool search --sync --name '^VornTerm$' windowfocus >/dev/null
+# The studio's title carries more than the name, and the application also owns unmapped helper
+# windows (the tray's among them) with the bare name: ask for the mapped top-level of this process.
+studio=$(timeout 60 xdotool search --sync --onlyvisible --pid "$app" --class '^vornterm$' | head -1) ||
+  true
+[ -n "$studio" ] || { echo "vornterm: no window within 60 s"; cat "$work/vornterm.log"; exit 1; }
+xdotool windowfocus --sync "$studio"
 sleep 1.5
 # VornTerm and st take turns, so that load from elsewhere on the machine hits both alike; the
 # best of the rounds counts. xterm, far slower, runs once.
 for round in $(seq "$rounds"); do
   for kind in plain coloured utf8; do
-    xdotool search --name '^VornTerm$' windowfocus >/dev/null
+    xdotool windowfocus --sync "$studio"
     xdotool type --delay 5 "sh $work/run.sh $work/$kind vornterm.$round"
     xdotool key Return
     wait_for "$work/$kind.vornterm.$round.ms" 300 || { echo "vornterm: $kind timed out"; exit 1; }
