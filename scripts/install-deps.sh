@@ -10,6 +10,8 @@ packages=(
   # libraries
   libicu-dev nlohmann-json3-dev libasio-dev liburiparser-dev libsystemd-dev
   libsecret-1-dev libx11-dev libxcb1-dev qt6-base-dev fonts-dejavu-core
+  # CJK glyphs for the canvas pixel tests (the fallback font for characters DejaVu lacks)
+  fonts-wqy-microhei
   libqt6svg6
   # the terminals the benchmarks measure against
   libvterm-dev libtsm-dev

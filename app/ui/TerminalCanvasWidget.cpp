@@ -240,6 +240,9 @@ TerminalCanvasWidget::ProgramModes TerminalCanvasWidget::programModes() const {
 }
 
 QRegion TerminalCanvasWidget::renderFrame() {
+    // The ratio can change without a resize (the window moved to a denser screen); the image
+    // follows it before drawing, or it would be scaled up blurred until the next resize.
+    m_renderer.setSize(size(), devicePixelRatioF());
     TerminalRenderFrame frame;
     frame.snapshot = &m_snapshot;
     frame.firstLine = firstVisibleLine();
@@ -423,6 +426,17 @@ void TerminalCanvasWidget::drawScrollIndicator(QPainter& painter, int offset, in
 // ---- Input --------------------------------------------------------------------------------------
 
 bool TerminalCanvasWidget::event(QEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    const bool ratioMayHaveChanged = event->type() == QEvent::DevicePixelRatioChange ||
+                                     event->type() == QEvent::ScreenChangeInternal;
+#else
+    // Before 6.6 a widget learns of a new ratio only through the change of its window's screen.
+    const bool ratioMayHaveChanged = event->type() == QEvent::ScreenChangeInternal;
+#endif
+    if (ratioMayHaveChanged && devicePixelRatioF() != m_renderer.image().devicePixelRatio()) {
+        m_renderer.setSize(size(), devicePixelRatioF());
+        update();
+    }
     // Offered before the window's shortcuts, as a key equivalent would be.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);

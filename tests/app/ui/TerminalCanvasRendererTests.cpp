@@ -5,6 +5,7 @@
 #include "app/ui/canvas/TerminalMouseReport.h"
 #include "tests/app/ui/CanvasTestSupport.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <functional>
@@ -330,6 +331,47 @@ TEST(CanvasRenderer, AWideCharacterTakesTwoCellsAndAClusterStaysInItsCell) {
     ASSERT_FALSE(plain.empty());
     EXPECT_LT(marked.front(), plain.front()) << "the acute sits above the e";
     EXPECT_EQ(marked.back(), plain.back());
+}
+
+// The box around the pixels of `area` that differ from the plain background.
+QRect inkBounds(const QImage& image, const QRect& area) {
+    const QColor background = image.pixelColor(4, 4);
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+TEST(CanvasRenderer, AnIdeographDrawsItsOwnGlyphAcrossTwoCells) {
+    if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) {
+        GTEST_SKIP() << "no font with CJK ideographs is installed";
+    }
+    // The canvas font has no ideographs, so they come from the fallback font. Without one each
+    // would be the same missing-glyph box, no wider than one cell.
+    Screen screen;
+    screen.feed("\x1b[?25l\u4e2d\u8a9e");
+    ASSERT_EQ(screen.emulator.snapshot().grid()[0].cellWidth(0), 2);
+    const QImage image = screen.grab();
+    const double cw = screen.canvas.cellWidth();
+    const auto pair = [&](int col) {
+        const QPointF topLeft = screen.cellCentre(0, col) - QPointF(cw / 2, 0) -
+                                QPointF(0, screen.canvas.cellHeight() / 2);
+        return QRectF(topLeft, QSizeF(2 * cw, screen.canvas.cellHeight())).toAlignedRect();
+    };
+    const std::vector<bool> inked = inkedColumns(screen, image, 0, 5);
+    EXPECT_TRUE(inked[0] && inked[1] && inked[2] && inked[3]) << "both halves of both glyphs";
+    EXPECT_FALSE(inked[4]);
+    for (const int col : {0, 2}) {
+        const QRect ink = inkBounds(image, pair(col));
+        EXPECT_GT(ink.width(), 1.3 * cw) << "column " << col << " draws a box or a narrow glyph";
+        EXPECT_GT(ink.height(), screen.canvas.cellHeight() / 2) << col;
+    }
+    EXPECT_NE(image.copy(pair(0)), image.copy(pair(2))) << "two ideographs drew alike";
 }
 
 TEST(CanvasRenderer, ScreensOfUnusualCharactersDraw) {
