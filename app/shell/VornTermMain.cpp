@@ -10,6 +10,8 @@
 #include "kit/qt/VornAppKitLauncher.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <utility>
 
 namespace vornterm {
 
@@ -35,7 +37,13 @@ int VornTermMain::main(int argc, char* argv[]) {
     // exit(), not quit(): quit() first offers every window a close, which would ask questions.
     VornTermSignalBridge signalBridge([](int) { QApplication::exit(0); });
 
-    const auto delegate = VornTermAppDelegate::create();
+    TermStudioDependencies dependencies;
+    // ssh finds ~/.ssh through the password database, not $HOME, so end-to-end tests reach their
+    // private server through a client wrapper that carries its own configuration.
+    if (const char* ssh = std::getenv("VORNTERM_SSH_EXECUTABLE"); ssh != nullptr && *ssh == '/') {
+        dependencies.sshExecutablePath = ssh;
+    }
+    const auto delegate = VornTermAppDelegate::create(std::move(dependencies));
     const std::weak_ptr<VornTermAppDelegate> weakDelegate = delegate;
     instanceLink.onOpenURLs = [weakDelegate](const std::vector<std::string>& urls) {
         if (const auto d = weakDelegate.lock()) {
