@@ -61,31 +61,13 @@ int VornTermMain::main(int argc, char* argv[]) {
             d->openStudioWindow();
         }
     };
-    vornkit::VornAppMenuConfiguration menus;
-    menus.appName = "VornTerm";
-    menus.language = [weakModel = std::weak_ptr(delegate->model())] {
-        const auto model = weakModel.lock();
-        return model ? model->language() : vornkit::VornLanguage::current();
-    };
-    menus.onOpenSettings = [weakDelegate] {
+    const auto openSettings = [weakDelegate] {
         if (const auto d = weakDelegate.lock()) {
             d->openStudioWindow();
             d->model()->setSettingsPresented(true);
         }
     };
-    menus.languageMenu = vornkit::VornMenuElement::languageSubmenu(
-        menus.language, [weakModel = std::weak_ptr(delegate->model())](vornkit::VornLanguage l) {
-            if (const auto model = weakModel.lock()) {
-                model->setLanguage(l);
-            }
-        });
-    menus.customMenus.push_back(makeVornTermMenu(delegate->model(), openStudio));
-    // Ctrl+Shift+W closes the focused pane, so closing the window takes Ctrl+Shift+Alt+W.
-    menus.closeWindowKeyEquivalent = "w";
-    menus.closeWindowModifiers =
-        vornkit::VornKeyModifier::command | vornkit::VornKeyModifier::shift;
-    menus.versionText =
-        VornTermBuildInfo::version() + " (" + VornTermBuildInfo::buildNumber() + ")";
+    auto menus = makeVornTermMenuConfiguration(delegate->model(), openStudio, openSettings);
 
     std::vector<std::string> urls;
     for (const QString& argument : arguments) {

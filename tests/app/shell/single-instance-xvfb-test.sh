@@ -74,6 +74,10 @@ KbdInteractiveAuthentication no
 UsePAM no
 StrictModes no
 PermitRootLogin prohibit-password
+# A plain shell, so the account's startup files cannot slow or change the session: bash run by
+# sshd reads ~/.bashrc even for a command unless SHLVL says it is nested.
+ForceCommand exec /bin/sh -i
+SetEnv SHLVL=1
 EOF
   cat >"$dir/client_config" <<EOF
 Host *
