@@ -106,7 +106,7 @@ sshPaneLogsIn() {
   xdotool windowactivate --sync "$(windowId)" 2>/dev/null || xdotool windowfocus --sync "$(windowId)"
   # Only a shell reached over ssh knows SSH_CONNECTION (unset for the local shells above).
   answer="$root/remote-$1"
-  xdotool type --delay 10 "unset HISTFILE; echo remote-\$((6*7))-\${SSH_CONNECTION%% *} >'$answer'
+  xdotool type --delay 10 "echo remote-\$((6*7))-\${SSH_CONNECTION%% *} >'$answer'
 "
   waitFor '[ "$(cat "$answer" 2>/dev/null)" = remote-42-127.0.0.1 ]' ||
     fail "the remote shell of SSH pane $1 ran no typed command: $(cat "$answer" 2>&1)"
