@@ -10,6 +10,8 @@
 #include "kit/qt/VornAppKitLauncher.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <utility>
 
 namespace vornterm {
 
@@ -35,7 +37,13 @@ int VornTermMain::main(int argc, char* argv[]) {
     // exit(), not quit(): quit() first offers every window a close, which would ask questions.
     VornTermSignalBridge signalBridge([](int) { QApplication::exit(0); });
 
-    const auto delegate = VornTermAppDelegate::create();
+    TermStudioDependencies dependencies;
+    // ssh finds ~/.ssh through the password database, not $HOME, so end-to-end tests reach their
+    // private server through a client wrapper that carries its own configuration.
+    if (const char* ssh = std::getenv("VORNTERM_SSH_EXECUTABLE"); ssh != nullptr && *ssh == '/') {
+        dependencies.sshExecutablePath = ssh;
+    }
+    const auto delegate = VornTermAppDelegate::create(std::move(dependencies));
     const std::weak_ptr<VornTermAppDelegate> weakDelegate = delegate;
     instanceLink.onOpenURLs = [weakDelegate](const std::vector<std::string>& urls) {
         if (const auto d = weakDelegate.lock()) {
@@ -53,31 +61,13 @@ int VornTermMain::main(int argc, char* argv[]) {
             d->openStudioWindow();
         }
     };
-    vornkit::VornAppMenuConfiguration menus;
-    menus.appName = "VornTerm";
-    menus.language = [weakModel = std::weak_ptr(delegate->model())] {
-        const auto model = weakModel.lock();
-        return model ? model->language() : vornkit::VornLanguage::current();
-    };
-    menus.onOpenSettings = [weakDelegate] {
+    const auto openSettings = [weakDelegate] {
         if (const auto d = weakDelegate.lock()) {
             d->openStudioWindow();
             d->model()->setSettingsPresented(true);
         }
     };
-    menus.languageMenu = vornkit::VornMenuElement::languageSubmenu(
-        menus.language, [weakModel = std::weak_ptr(delegate->model())](vornkit::VornLanguage l) {
-            if (const auto model = weakModel.lock()) {
-                model->setLanguage(l);
-            }
-        });
-    menus.customMenus.push_back(makeVornTermMenu(delegate->model(), openStudio));
-    // Ctrl+Shift+W closes the focused pane, so closing the window takes Ctrl+Shift+Alt+W.
-    menus.closeWindowKeyEquivalent = "w";
-    menus.closeWindowModifiers =
-        vornkit::VornKeyModifier::command | vornkit::VornKeyModifier::shift;
-    menus.versionText =
-        VornTermBuildInfo::version() + " (" + VornTermBuildInfo::buildNumber() + ")";
+    auto menus = makeVornTermMenuConfiguration(delegate->model(), openStudio, openSettings);
 
     std::vector<std::string> urls;
     for (const QString& argument : arguments) {

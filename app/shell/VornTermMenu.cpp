@@ -1,6 +1,7 @@
 // The studio's own "VornTerm" menu.
 #include "app/shell/VornTermMenu.h"
 
+#include "app/shell/VornTermSuiteServices.h"
 #include "kit/text/VornText.h"
 
 namespace vornterm {
@@ -107,6 +108,33 @@ vornkit::VornCustomMenu makeVornTermMenu(std::weak_ptr<TermStudioViewModel> weak
             }
         }));
     return menu;
+}
+
+vornkit::VornAppMenuConfiguration
+makeVornTermMenuConfiguration(std::weak_ptr<TermStudioViewModel> weakModel,
+                              std::function<void()> openStudioWindow,
+                              std::function<void()> openSettings) {
+    vornkit::VornAppMenuConfiguration menus;
+    menus.appName = "VornTerm";
+    menus.language = [weakModel] {
+        const auto model = weakModel.lock();
+        return model ? model->language() : vornkit::VornLanguage::current();
+    };
+    menus.onOpenSettings = std::move(openSettings);
+    menus.languageMenu = vornkit::VornMenuElement::languageSubmenu(
+        menus.language, [weakModel](vornkit::VornLanguage language) {
+            if (const auto model = weakModel.lock()) {
+                model->setLanguage(language);
+            }
+        });
+    menus.customMenus.push_back(makeVornTermMenu(weakModel, std::move(openStudioWindow)));
+    // Ctrl+Shift+W closes the focused pane, so closing the window takes Ctrl+Shift+Alt+W.
+    menus.closeWindowKeyEquivalent = "w";
+    menus.closeWindowModifiers =
+        vornkit::VornKeyModifier::command | vornkit::VornKeyModifier::shift;
+    menus.versionText =
+        VornTermBuildInfo::version() + " (" + VornTermBuildInfo::buildNumber() + ")";
+    return menus;
 }
 
 } // namespace vornterm

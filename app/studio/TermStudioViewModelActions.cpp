@@ -62,8 +62,8 @@ void TermStudioViewModel::saveHost(const SSHHostProfile& listed,
                 m_vaultStore->saveSecret(*keychainSecret, profile.id);
             } catch (const std::exception& error) {
                 m_logger->error(std::string("Keychain save failed: ") + error.what(), "keychain");
-                showToast(text("Saved host, but Keychain write failed.",
-                               "Sunucu kaydedildi ancak Keychain yazılamadı."),
+                showToast(text("Saved host, but Keyring write failed.",
+                               "Sunucu kaydedildi ancak Anahtarlık yazılamadı."),
                           true);
                 m_failureShownDuringOperation = true;
             }

@@ -9,7 +9,6 @@
 #include "app/ui/theme/TermTheme.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,19 +166,6 @@ void TermStudioWindow::addShortcuts() {
         connect(action, &QAction::triggered, this, std::move(run));
         addAction(action);
     };
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { m_model->openLocalShellTab(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
-        [this] { m_model->splitActiveTab(TerminalSplitMode::horizontal); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_D),
-        [this] { m_model->splitActiveTab(TerminalSplitMode::vertical); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] { m_model->toggleFindBar(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-        [this] { m_model->requestToggleBroadcast(); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] { QApplication::exit(0); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
-        [this] { m_model->setQuickConnectPresented(!m_model->isQuickConnectPresented()); });
-    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-        [this] { m_model->setSidebarVisible(!m_model->isSidebarVisible()); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { m_workspace->selectAdjacentTab(-1); });
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { m_workspace->selectAdjacentTab(1); });
 }

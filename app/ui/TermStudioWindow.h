@@ -48,6 +48,7 @@ public:
     void retranslate();
 
 private:
+    // The keys no menu item carries (tab switching); every other key belongs to the main menu.
     void addShortcuts();
     void refreshToast();
     void refreshConfirmation();

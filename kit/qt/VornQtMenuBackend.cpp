@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUrl>
-#include <set>
 
 namespace vornkit::qt {
 
@@ -72,17 +71,6 @@ VornQtMenuBackend::~VornQtMenuBackend() {
 void VornQtMenuBackend::attachTo(QMainWindow* window) {
     if (!window || !m_bar) {
         return;
-    }
-    std::set<QKeySequence> menuShortcuts;
-    for (const auto& [handle, action] : m_actions) {
-        if (action && !action->shortcut().isEmpty()) {
-            menuShortcuts.insert(action->shortcut());
-        }
-    }
-    for (QAction* action : window->actions()) {
-        if (!action->shortcut().isEmpty() && menuShortcuts.contains(action->shortcut())) {
-            window->removeAction(action);
-        }
     }
     window->setMenuBar(m_bar);
 }

@@ -21,8 +21,8 @@ public:
     VornQtMenuBackend();
     ~VornQtMenuBackend() override;
 
-    // The bar lives in the window from now on. Window actions whose shortcuts the menus also
-    // carry are dropped from the window, as Qt fires neither of two equal shortcuts.
+    // The bar lives in the window from now on. Its shortcuts must not repeat a window action's:
+    // Qt fires neither of two equal shortcuts.
     void attachTo(QMainWindow* window);
     QMenuBar* menuBar() const { return m_bar; }
     QMenu* menu(VornMenuHandle handle) const;

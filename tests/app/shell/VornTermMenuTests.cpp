@@ -1,9 +1,16 @@
 // The "VornTerm" menu on a real studio model (real shells, offscreen Qt): each item reaches its
-// operation, and Clear Terminal also drops the pane's search hits.
+// operation, Clear Terminal also drops the pane's search hits, and the keys of the real menu bar
+// work on a studio window.
 #include "app/shell/VornTermMenu.h"
+#include "app/ui/TermStudioWindow.h"
 #include "kit/shell/VornAppMenuController.h"
+#include "tests/app/shell/StudioMenuBar.h"
 #include "tests/app/ui/StudioTestSupport.h"
 #include "tests/kit/shell/FakeMenuBackend.h"
+
+#include <QMenuBar>
+#include <QTest>
+#include <set>
 
 namespace vornterm::testing {
 namespace {
@@ -14,14 +21,8 @@ class VornTermMenuTest : public StudioModelFixture {
 protected:
     void SetUp() override {
         StudioModelFixture::SetUp();
-        vornkit::VornAppMenuConfiguration c;
-        c.appName = "VornTerm";
-        c.language = [this] { return m_model->language(); };
-        c.customMenus.push_back(makeVornTermMenu(m_model, [this] { ++m_openStudioCalls; }));
-        c.closeWindowKeyEquivalent = "w";
-        c.closeWindowModifiers =
-            vornkit::VornKeyModifier::command | vornkit::VornKeyModifier::shift;
-        m_controller = std::make_unique<vornkit::VornAppMenuController>(m_backend, std::move(c));
+        m_controller = std::make_unique<vornkit::VornAppMenuController>(
+            m_backend, makeVornTermMenuConfiguration(m_model, [this] { ++m_openStudioCalls; }, {}));
         m_menu = m_backend.bar[2];
     }
     void TearDown() override {
@@ -117,6 +118,76 @@ TEST_F(VornTermMenuTest, ClearTerminalClearsTheScreenAndItsSearchHits) {
         pane->updateSearch("");
         return gone;
     }));
+}
+
+class VornTermMenuKeysTest : public StudioModelFixture {
+protected:
+    void SetUp() override {
+        StudioModelFixture::SetUp();
+        m_window = std::make_unique<TermStudioWindow>(m_model);
+        m_menuBar = std::make_unique<StudioMenuBar>(m_model, *m_window);
+        m_window->show();
+        m_window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void TearDown() override {
+        m_menuBar.reset();
+        m_window.reset();
+        StudioModelFixture::TearDown();
+    }
+
+    std::unique_ptr<TermStudioWindow> m_window;
+    std::unique_ptr<StudioMenuBar> m_menuBar;
+};
+
+TEST_F(VornTermMenuKeysTest, EachKeyIsDefinedOnceAndReachesItsOperation) {
+    // Qt fires neither of two equal shortcuts, so no window action may repeat a menu key.
+    std::set<QString> menuKeys;
+    for (const QAction* action : m_window->menuBar()->findChildren<QAction*>()) {
+        if (!action->shortcut().isEmpty()) {
+            EXPECT_TRUE(menuKeys.insert(action->shortcut().toString()).second)
+                << action->shortcut().toString().toStdString() << " is on two menu items";
+        }
+    }
+    ASSERT_TRUE(menuKeys.contains(QStringLiteral("Ctrl+Shift+T")));
+    for (const QAction* action : m_window->actions()) {
+        EXPECT_FALSE(menuKeys.contains(action->shortcut().toString()))
+            << action->shortcut().toString().toStdString() << " is on the window and a menu";
+    }
+
+    ASSERT_TRUE(allPanesRunning());
+    const auto activeIs = [this](std::size_t index) {
+        return m_model->tabs().size() > index &&
+               m_model->activeTabID() == m_model->tabs()[index].id;
+    };
+    const auto split = [this](TerminalSplitMode mode) {
+        return m_model->activeTab() && m_model->activeTab()->splitMode == mode &&
+               m_model->activeTab()->secondaryPane;
+    };
+    // In order: each step starts from the state the previous one left. The palette and find
+    // bar take the focus, so they come last.
+    const struct {
+        const char* keys;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Ctrl+Shift+T", [&] { return m_model->tabs().size() == 2 && activeIs(1); }},
+        {"Ctrl+Shift+Alt+D", [&] { return split(TerminalSplitMode::vertical); }},
+        {"Ctrl+PgUp", [&] { return activeIs(0); }},
+        {"Ctrl+Shift+D", [&] { return split(TerminalSplitMode::horizontal); }},
+        {"Ctrl+Shift+W",
+         [&] { return m_model->activeTab() && !m_model->activeTab()->secondaryPane; }},
+        {"Ctrl+PgDown", [&] { return activeIs(1); }},
+        {"Ctrl+Shift+S", [&] { return !m_model->isSidebarVisible(); }},
+        {"Ctrl+Shift+B", [&] { return m_model->isBroadcastEnabled(); }},
+        {"Ctrl+Shift+F", [&] { return m_model->isFindBarPresented(); }},
+        {"Ctrl+Shift+P", [&] { return m_model->isQuickConnectPresented(); }},
+    };
+    for (const auto& c : cases) {
+        const QKeyCombination key = QKeySequence::fromString(QString::fromUtf8(c.keys))[0];
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(pumpUntil(c.done, 3000)) << c.keys << " did nothing";
+    }
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # End to end on a private X display and a private session bus: one VornTerm per session, URLs
-# handed over by later launches, wrong-typed calls refused, SIGTERM leaving no shell behind,
-# the window frame surviving a restart, and a start with no window. Exit 77 (skipped) without
-# Xvfb, xdotool or dbus-run-session.
+# handed over by later launches, SSH links logging in to a private sshd, wrong-typed calls refused,
+# SIGTERM leaving no shell behind, the window frame surviving a restart, and a start with no
+# window. Exit 77 (skipped) without Xvfb, xdotool, dbus-run-session or the OpenSSH server.
 set -euo pipefail
 vornterm=$1
 writeVault=$2
 if [ -z "${VORNTERM_E2E_INSIDE:-}" ]; then
-  for tool in xvfb-run xdotool dbus-run-session dbus-send xwininfo xprop; do
+  for tool in xvfb-run xdotool dbus-run-session dbus-send xwininfo xprop ss ssh-keygen /usr/sbin/sshd; do
     command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
   done
   /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "python3-dbus not installed: skipped"; exit 77; }
@@ -17,14 +17,19 @@ fi
 
 root=$(mktemp -d)
 first=""
+sshd=""
 cleanup() {
   [ -n "$first" ] && kill -KILL "$first" 2>/dev/null || true
+  if [ -n "$sshd" ]; then
+    kill $(pgrep -P "$sshd") "$sshd" 2>/dev/null || true
+  fi
   rm -rf "$root"
 }
 trap cleanup EXIT
 mkdir -p "$root/home" "$root/run" && chmod 0700 "$root/run"
 export HOME="$root/home" XDG_RUNTIME_DIR="$root/run" XDG_CONFIG_HOME="$root/home/.config"
 export XDG_DATA_HOME="$root/home/.local/share" QT_QPA_PLATFORM=xcb SHELL=/bin/sh
+unset SSH_CONNECTION SSH_CLIENT SSH_TTY
 title='VornTerm — by Marowen'
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -36,7 +41,7 @@ ownsName() {
     org.freedesktop.DBus.NameHasOwner string:com.marowen.vornterm 2>/dev/null | grep -q 'boolean true'
 }
 startFirst() {
-  "$vornterm" >"$root/first.log" 2>&1 &
+  "$vornterm" "$@" >"$root/first.log" 2>&1 &
   first=$!
   waitFor ownsName || fail "the first instance never owned its bus name"
   waitFor '[ "$(shells)" -ge 1 ]' || fail "no first shell"
@@ -48,7 +53,67 @@ stopFirst() {
   first=""
 }
 windowId() { xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1; }
+# A private sshd on loopback; ssh reads ~/.ssh from the password database rather than $HOME, so
+# SSH panes run a client wrapper that carries the test key and a known-hosts file of its own.
+startSSHServer() {
+  local dir="$root/sshd"
+  mkdir -p "$dir"
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/hostkey"
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/client"
+  cp "$dir/client.pub" "$dir/authorized_keys"
+  sshPort=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$dir/sshd_config" <<EOF
+Port $sshPort
+ListenAddress 127.0.0.1
+HostKey $dir/hostkey
+PidFile $dir/sshd.pid
+AuthorizedKeysFile $dir/authorized_keys
+PubkeyAuthentication yes
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PermitRootLogin prohibit-password
+# A plain shell, so the account's startup files cannot slow or change the session: bash run by
+# sshd reads ~/.bashrc even for a command unless SHLVL says it is nested.
+ForceCommand exec /bin/sh -i
+SetEnv SHLVL=1
+EOF
+  cat >"$dir/client_config" <<EOF
+Host *
+  IdentityFile $dir/client
+  IdentitiesOnly yes
+  UserKnownHostsFile $dir/known_hosts
+  GlobalKnownHostsFile /dev/null
+  StrictHostKeyChecking accept-new
+EOF
+  printf '#!/bin/sh\nexec /usr/bin/ssh -F "%s" "$@"\n' "$dir/client_config" >"$dir/ssh-client"
+  chmod +x "$dir/ssh-client"
+  export VORNTERM_SSH_EXECUTABLE="$dir/ssh-client"
+  mkdir -p -m0755 /run/sshd 2>/dev/null || true
+  /usr/sbin/sshd -t -f "$dir/sshd_config" || fail "the test sshd configuration is refused"
+  /usr/sbin/sshd -D -f "$dir/sshd_config" -e 2>"$dir/sshd.log" &
+  sshd=$!
+  waitFor 'ss -ltnH "sport = :$sshPort" | grep -q .' || fail "sshd did not listen: $(cat "$dir/sshd.log")"
+  sshURL="vornterm://ssh?host=127.0.0.1&port=$sshPort&user=$(id -un)"
+}
+logins() { grep -c 'Accepted publickey' "$root/sshd/sshd.log" || true; }
+# Waits for login number $1, then types a command into the focused pane and waits for the file
+# the remote shell writes: the pane itself reached the remote prompt.
+sshPaneLogsIn() {
+  waitFor '[ "$(logins)" -ge '"$1"' ]' ||
+    fail "SSH pane $1 never logged in: $(tail -5 "$root/sshd/sshd.log")"
+  xdotool windowactivate --sync "$(windowId)" 2>/dev/null || xdotool windowfocus --sync "$(windowId)"
+  # Only a shell reached over ssh knows SSH_CONNECTION (unset for the local shells above).
+  answer="$root/remote-$1"
+  xdotool type --delay 10 "echo remote-\$((6*7))-\${SSH_CONNECTION%% *} >'$answer'
+"
+  waitFor '[ "$(cat "$answer" 2>/dev/null)" = remote-42-127.0.0.1 ]' ||
+    fail "the remote shell of SSH pane $1 ran no typed command: $(cat "$answer" 2>&1)"
+}
 frame() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x","y","w"x"h}'; }
+
+startSSHServer # before the first launch: the wrapper is chosen when VornTerm starts
 
 echo "== a later launch hands its URLs to the first and exits"
 startFirst
@@ -66,6 +131,11 @@ xdotool key ctrl+shift+t
 waitFor '[ "$(shells)" -eq 3 ]' || fail "Ctrl+Shift+T opened no tab (shells: $(shells))"
 "$vornterm" vornterm://nothing-here # keeps the count below as it was
 
+echo "== an SSH link handed to the first instance opens a pane that logs in"
+"$vornterm" "$sshURL" || fail "the SSH launch exited with $?"
+waitFor '[ "$(shells)" -eq 4 ]' || fail "no SSH pane (children: $(shells))"
+sshPaneLogsIn 1
+
 echo "== unparseable URLs and wrong-typed calls change nothing"
 "$vornterm" 'vornterm://nothing-here' 'https://example.com' || fail "junk launch exited with $?"
 if dbus-send --session --print-reply --dest=com.marowen.vornterm /com/marowen/vornterm \
@@ -74,7 +144,7 @@ if dbus-send --session --print-reply --dest=com.marowen.vornterm /com/marowen/vo
 fi
 grep -q 'Error' "$root/wrong.log" || fail "no error reply: $(cat "$root/wrong.log")"
 sleep 0.5
-[ "$(shells)" -eq 3 ] || fail "junk changed the tabs (shells: $(shells))"
+[ "$(shells)" -eq 4 ] || fail "junk changed the tabs (shells: $(shells))"
 kill -0 "$first" || fail "the first instance died"
 
 echo "== SIGTERM ends every shell and removes the live tile"
@@ -98,6 +168,13 @@ startFirst
 waitFor '[ -n "$(windowId)" ]' || fail "no studio window after restart"
 sleep 0.3
 [ "$(frame "$(windowId)")" = "$saved" ] || fail "frame $(frame "$(windowId)") is not the saved $saved"
+stopFirst
+
+echo "== an SSH link given to the first instance itself logs in too"
+startFirst "$sshURL"
+waitFor '[ -n "$(windowId)" ]' || fail "no studio window with an SSH link"
+waitFor '[ "$(shells)" -eq 2 ]' || fail "no SSH pane next to the first shell (children: $(shells))"
+sshPaneLogsIn 2
 stopFirst
 
 echo "== starting in the tray only: no window, one shell; a reopen shows it, out of the taskbar"

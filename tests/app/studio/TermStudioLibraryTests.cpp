@@ -123,7 +123,7 @@ TEST_F(LibraryTest, aKeychainFailureLeavesTheHostSavedAndSaysSo) {
     auto& model = makeModel();
     const auto host = makeHost("vault", "vault.invalid", 22, "ops", true);
     model.saveHost(host, "hunter2");
-    EXPECT_EQ(toast(), "Saved host, but Keychain write failed.");
+    EXPECT_EQ(toast(), "Saved host, but Keyring write failed.");
     EXPECT_TRUE(model.toastIsError());
     EXPECT_EQ(m_vault->load().hosts, std::vector<SSHHostProfile>{host});
     const auto lines = logMessages("keychain");
@@ -133,7 +133,7 @@ TEST_F(LibraryTest, aKeychainFailureLeavesTheHostSavedAndSaysSo) {
 
     model.setLanguage(vornkit::VornLanguage::tr);
     model.saveHost(host, "hunter2");
-    EXPECT_EQ(toast(), "Sunucu kaydedildi ancak Keychain yazılamadı.");
+    EXPECT_EQ(toast(), "Sunucu kaydedildi ancak Anahtarlık yazılamadı.");
 }
 
 TEST_F(LibraryTest, secretsFollowTheKeychainSwitch) {

@@ -6,6 +6,7 @@
 #include "app/ui/TerminalPaneContainerWidget.h"
 #include "app/ui/palette/QuickConnectPaletteView.h"
 #include "app/ui/sheets/TermStudioOverlays.h"
+#include "tests/app/shell/StudioMenuBar.h"
 #include "tests/app/ui/StudioTestSupport.h"
 #include "tests/core/tunnel/TunnelTestSupport.h"
 
@@ -58,6 +59,7 @@ protected:
 };
 
 TEST_F(PaletteOnX, TypedDestinationReachesTheRemoteShell) {
+    StudioMenuBar menuBar(m_model, *m_window); // Ctrl+Shift+P belongs to the main menu
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     ASSERT_TRUE(allPanesRunning());

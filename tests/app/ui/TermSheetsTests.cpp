@@ -10,6 +10,7 @@
 #include "app/ui/sheets/TunnelEditorSheet.h"
 #include "core/ssh/SSHCommandBuilder.h"
 #include "kit/keyring/VornKeychainStore.h"
+#include "tests/app/shell/StudioMenuBar.h"
 #include "tests/app/ui/StudioTestSupport.h"
 
 #include <QButtonGroup>
@@ -346,6 +347,7 @@ TEST_F(PaletteViewTest, MouseHoverAndClickAgreeWithTheKeyboard) {
 }
 
 TEST_F(PaletteViewTest, TypedDestinationRowAndTheShortcut) {
+    StudioMenuBar menuBar(m_model, *m_window); // Ctrl+Shift+P belongs to the main menu
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();

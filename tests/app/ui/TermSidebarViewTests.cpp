@@ -10,6 +10,7 @@
 #include "app/ui/sidebar/TermSidebarWidgets.h"
 #include "app/ui/theme/TermTheme.h"
 #include "core/ssh/SSHHostColorTag.h"
+#include "tests/app/shell/StudioMenuBar.h"
 #include "tests/app/ui/StudioTestSupport.h"
 #include "tests/core/tunnel/TunnelTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -313,8 +315,9 @@ TEST_F(SidebarTest, HeaderButtonsSetThePresentationFlags) {
     window.newShellButton()->click();
     EXPECT_EQ(m_model->tabs().size(), tabs + 1);
 
-    // Ctrl+Shift+S toggles the sidebar too.
-    for (QAction* action : window.actions()) {
+    // Ctrl+Shift+S, a key of the main menu, toggles the sidebar too.
+    StudioMenuBar menuBar(m_model, window);
+    for (QAction* action : window.menuBar()->findChildren<QAction*>()) {
         if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)) {
             action->trigger();
         }

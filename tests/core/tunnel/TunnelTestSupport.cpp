@@ -289,7 +289,12 @@ PrivateSSHServer::PrivateSSHServer() {
                                         "StrictModes no\n"
                                         "AllowTcpForwarding yes\n"
                                         "PermitRootLogin prohibit-password\n"
-                                        "MaxStartups 100\n");
+                                        "MaxStartups 100\n"
+                                        // Sessions get a plain shell, so the account's startup
+                                        // files cannot slow or change them: bash run by sshd
+                                        // reads ~/.bashrc unless SHLVL says it is nested.
+                                        "ForceCommand exec /bin/sh -i\n"
+                                        "SetEnv SHLVL=1\n");
     for (const char* key : {"client", "refused"}) {
         const std::string config = dir + "/" + key + "_config";
         writeFile(config, "Host *\n"
