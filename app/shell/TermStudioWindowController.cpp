@@ -72,8 +72,10 @@ void TermStudioWindowController::openStudioWindow() {
 }
 
 void TermStudioWindowController::toggleVisibility() {
+    // Not whether it has the keyboard: without a window manager X never reports a re-shown
+    // window active, and a window in view that merely lost the focus is there to put away too.
     if (m_window && m_window->isVisible() && !m_window->isMinimized() &&
-        m_window->isActiveWindow()) {
+        isOnCurrentDesktop(m_window)) {
         saveFrame();
         m_window->hide();
         return;

@@ -1,4 +1,5 @@
-// What closing the studio window means, and the window frame kept under its autosave name.
+// What closing the studio window and Ctrl+Alt+K mean, and the window frame kept under its
+// autosave name.
 #include "app/shell/TermStudioWindowController.h"
 #include "tests/app/ui/StudioTestSupport.h"
 
@@ -77,6 +78,34 @@ TEST_F(WindowControllerTest, ClosingHidesWithATrayAndOtherwiseQuitsAfterAsking) 
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(m_model->tabs().size(), 1u);
     }
+}
+
+// Ctrl+Alt+K: a window in view goes away whether or not it has the focus; a hidden or minimised
+// one comes back, each press undoing the last.
+TEST_F(WindowControllerTest, ToggleHidesAWindowInViewAndBringsBackAHiddenOrMinimisedOne) {
+    m_controller->toggleVisibility();
+    TermStudioWindow* window = m_controller->window();
+    ASSERT_TRUE(window) << "the first press creates the window";
+    EXPECT_TRUE(window->isVisible());
+    for (int press = 0; press < 4; ++press) {
+        SCOPED_TRACE(press);
+        const bool wasVisible = window->isVisible();
+        m_controller->toggleVisibility();
+        EXPECT_EQ(window->isVisible(), !wasVisible);
+    }
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    m_controller->toggleVisibility();
+    EXPECT_FALSE(window->isVisible()) << "in view but not focused";
+
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    m_controller->toggleVisibility();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
 }
 
 TEST_F(WindowControllerTest, NoQuestionWithoutRunningProcesses) {
