@@ -161,6 +161,42 @@ TEST_F(TrayOnX, ShortcutHidesShowsAndHidesTheStudioWindowAlsoWithNumLock) {
     EXPECT_EQ(controller().statusItem(), nullptr);
 }
 
+// What a window manager with virtual desktops records, written by hand: a window in view on
+// another desktop comes forward instead of going away.
+TEST_F(TrayOnX, ShortcutBringsAWindowFromAnotherDesktopInsteadOfHidingIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        GTEST_SKIP() << "needs xprop";
+    }
+    ASSERT_TRUE(windowMapped());
+    const auto xprop = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xprop"), arguments);
+        return process.waitForFinished(5000) && process.exitCode() == 0;
+    };
+    // xprop ends after the server has the value, so the next read sees it.
+    const auto setDesktop = [&](const QStringList& target, const QString& name, const char* value) {
+        return xprop(target + QStringList{QStringLiteral("-f"), name, QStringLiteral("32c"),
+                                          QStringLiteral("-set"), name, QLatin1String(value)});
+    };
+    const QStringList root{QStringLiteral("-root")};
+    const QStringList window{QStringLiteral("-id"), QString::number(m_window->effectiveWinId())};
+    ASSERT_TRUE(setDesktop(root, QStringLiteral("_NET_CURRENT_DESKTOP"), "1"));
+    const struct {
+        const char* desktop;
+        bool staysVisible;
+    } cases[] = {{"0", true}, {"4294967295", false}, {"1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        m_delegate->windowController()->openStudioWindow();
+        ASSERT_TRUE(windowMapped());
+        ASSERT_TRUE(setDesktop(window, QStringLiteral("_NET_WM_DESKTOP"), c.desktop));
+        m_delegate->windowController()->toggleVisibility();
+        EXPECT_EQ(m_window->isVisible(), c.staysVisible);
+    }
+    xprop({QStringLiteral("-root"), QStringLiteral("-remove"),
+           QStringLiteral("_NET_CURRENT_DESKTOP")});
+}
+
 TEST_F(TrayOnX, IconDocksAndClicksOpenThePopoverAndTheMenu) {
     MenuBarTermController& controller = this->controller();
     const QRect icon = iconGeometry();
