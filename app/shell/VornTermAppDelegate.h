@@ -37,7 +37,6 @@ public:
     // Null until launch.
     TermStudioWindowController* windowController() const { return m_windowController.get(); }
     MenuBarTermController* statusItemController() const { return m_statusItem.get(); }
-    vornkit::VornGlobalHotkeyManager* hotkeys() const { return m_hotkeys.get(); }
     // Nothing before launch or when the desktop refused Ctrl+Alt+K (another program holds it).
     std::optional<std::uint32_t> studioHotkeyID() const { return m_studioHotkeyID; }
 
