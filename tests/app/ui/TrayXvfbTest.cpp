@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -181,6 +182,11 @@ TEST_F(TrayOnX, ShortcutBringsAWindowFromAnotherDesktopInsteadOfHidingIt) {
     const QStringList root{QStringLiteral("-root")};
     const QStringList window{QStringLiteral("-id"), QString::number(m_window->effectiveWinId())};
     ASSERT_TRUE(setDesktop(root, QStringLiteral("_NET_CURRENT_DESKTOP"), "1"));
+    // The later tests run without a desktop, even when this one stops early.
+    const auto noDesktop = qScopeGuard([&] {
+        xprop(root +
+              QStringList{QStringLiteral("-remove"), QStringLiteral("_NET_CURRENT_DESKTOP")});
+    });
     const struct {
         const char* desktop;
         bool staysVisible;
@@ -193,8 +199,6 @@ TEST_F(TrayOnX, ShortcutBringsAWindowFromAnotherDesktopInsteadOfHidingIt) {
         m_delegate->windowController()->toggleVisibility();
         EXPECT_EQ(m_window->isVisible(), c.staysVisible);
     }
-    xprop({QStringLiteral("-root"), QStringLiteral("-remove"),
-           QStringLiteral("_NET_CURRENT_DESKTOP")});
 }
 
 TEST_F(TrayOnX, IconDocksAndClicksOpenThePopoverAndTheMenu) {
