@@ -197,7 +197,11 @@ TEST_F(TrayOnStatusNotifier, QuitFromTheIconMenuEndsEveryChildProcessAndRemovesT
             return fail("no Quit entry in the icon's menu");
         }
     });
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+    // A loop nobody ends fails the test instead of hanging it.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    deadline.start(60000);
     const int status = vornkit::qt::VornAppKitLauncher::run(m_delegate, {});
     ASSERT_TRUE(clicked);
     EXPECT_EQ(status, 0);
