@@ -14,5 +14,8 @@ bool isSkippingTaskbar(QWidget* window);
 // root's _NET_CURRENT_DESKTOP, or on all of them). True without X11, without a window manager
 // and without virtual desktops: there is then only the one.
 bool isOnCurrentDesktop(QWidget* window);
+// Whether something reports which window is active: an EWMH window manager on X11, or a
+// platform that is not X11 at all.
+bool hasWindowManager();
 
 } // namespace vornterm

@@ -80,26 +80,24 @@ TEST_F(WindowControllerTest, ClosingHidesWithATrayAndOtherwiseQuitsAfterAsking) 
     }
 }
 
-// Ctrl+Alt+K: a window in view goes away whether or not it has the focus; a hidden or minimised
-// one comes back, each press undoing the last.
-TEST_F(WindowControllerTest, ToggleHidesAWindowInViewAndBringsBackAHiddenOrMinimisedOne) {
+// Ctrl+Alt+K where the platform reports the active window: the active window goes away; one
+// hidden, minimised or behind another window comes forward.
+TEST_F(WindowControllerTest, ToggleHidesTheActiveWindowAndBringsBackAnyOther) {
     m_controller->toggleVisibility();
     TermStudioWindow* window = m_controller->window();
     ASSERT_TRUE(window) << "the first press creates the window";
-    EXPECT_TRUE(window->isVisible());
-    for (int press = 0; press < 4; ++press) {
-        SCOPED_TRACE(press);
-        const bool wasVisible = window->isVisible();
-        m_controller->toggleVisibility();
-        EXPECT_EQ(window->isVisible(), !wasVisible);
-    }
+    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow(); }));
+    m_controller->toggleVisibility();
+    EXPECT_FALSE(window->isVisible()) << "active: goes away";
+    m_controller->toggleVisibility();
+    EXPECT_TRUE(window->isVisible()) << "hidden: comes back";
 
     QWidget other;
     other.show();
     other.activateWindow();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(pumpUntil([&] { return other.isActiveWindow(); }));
     m_controller->toggleVisibility();
-    EXPECT_FALSE(window->isVisible()) << "in view but not focused";
+    EXPECT_TRUE(window->isVisible()) << "behind another window: comes forward";
 
     window->showMinimized();
     ASSERT_TRUE(window->isMinimized());
