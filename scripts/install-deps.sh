@@ -17,7 +17,7 @@ packages=(
   libvterm-dev libtsm-dev
   stterm xterm
   # real peers for the tests
-  openssh-server openssh-client socat iproute2 dbus python3-dbus
+  openssh-server openssh-client socat iproute2 dbus python3-dbus python3-gi
   libsecret-tools gnome-keyring
   # packaging checks and `make install`
   desktop-file-utils appstream file x11-utils

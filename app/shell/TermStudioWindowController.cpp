@@ -72,8 +72,13 @@ void TermStudioWindowController::openStudioWindow() {
 }
 
 void TermStudioWindowController::toggleVisibility() {
-    if (m_window && m_window->isVisible() && !m_window->isMinimized() &&
-        m_window->isActiveWindow()) {
+    // A window behind others comes forward; the active one goes away. Without a window manager
+    // X never reports a re-shown window active, so there a window in view counts as in front.
+    const bool inFront =
+        m_window && isOnCurrentDesktop(m_window) &&
+        (m_window->isActiveWindow() ||
+         (m_window->isVisible() && !m_window->isMinimized() && !hasWindowManager()));
+    if (inFront) {
         saveFrame();
         m_window->hide();
         return;

@@ -26,7 +26,8 @@ public:
     TermStudioWindow* window() const { return m_window; }
     // Shows, restores, raises and activates the window.
     void openStudioWindow();
-    // Hides the window when it is visible, not minimised and active; otherwise opens it.
+    // Hides the window when it is visible, not minimised and on the current desktop; otherwise
+    // opens it.
     void toggleVisibility();
 
     // Keeps the window out of the taskbar and the pager (applied now and whenever it is shown).

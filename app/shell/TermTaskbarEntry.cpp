@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -39,6 +40,27 @@ std::vector<xcb_atom_t> stateAtoms(xcb_connection_t* connection, xcb_window_t wi
     }
     std::free(reply);
     return atoms;
+}
+
+std::optional<std::uint32_t> property32(xcb_connection_t* connection, xcb_window_t window,
+                                        const char* name, xcb_atom_t type) {
+    const xcb_atom_t property = atom(connection, name);
+    if (property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::optional<std::uint32_t> value;
+    if (reply && reply->format == 32 && reply->type == type &&
+        xcb_get_property_value_length(reply) >= 4) {
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return value;
+}
+std::optional<std::uint32_t> cardinal(xcb_connection_t* connection, xcb_window_t window,
+                                      const char* name) {
+    return property32(connection, window, name, XCB_ATOM_CARDINAL);
 }
 
 } // namespace
@@ -97,6 +119,29 @@ bool isSkippingTaskbar(QWidget* widget) {
         return std::find(atoms.begin(), atoms.end(), atom(connection, name)) != atoms.end();
     };
     return has("_NET_WM_STATE_SKIP_TASKBAR") && has("_NET_WM_STATE_SKIP_PAGER");
+}
+
+bool isOnCurrentDesktop(QWidget* widget) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !widget) {
+        return true;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto current = cardinal(connection, screen->root, "_NET_CURRENT_DESKTOP");
+    const auto desktop =
+        cardinal(connection, static_cast<xcb_window_t>(widget->winId()), "_NET_WM_DESKTOP");
+    constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+    return !current || !desktop || *desktop == kAllDesktops || *desktop == *current;
+}
+
+bool hasWindowManager() {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) {
+        return true;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return property32(connection, screen->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW)
+        .has_value();
 }
 
 } // namespace vornterm

@@ -8,7 +8,9 @@
 #include "kit/qt/VornAppDelegate.h"
 #include "kit/text/VornLanguageChangeCenter.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ public:
     const std::shared_ptr<TermStudioViewModel>& model() const { return m_model; }
     // Null until launch.
     TermStudioWindowController* windowController() const { return m_windowController.get(); }
+    MenuBarTermController* statusItemController() const { return m_statusItem.get(); }
+    // Nothing before launch or when the desktop refused Ctrl+Alt+K (another program holds it).
+    std::optional<std::uint32_t> studioHotkeyID() const { return m_studioHotkeyID; }
 
     // Shows the studio window, creating it on first use.
     void openStudioWindow();
@@ -68,6 +73,7 @@ private:
     std::shared_ptr<TermURLDispatcher> m_urlDispatcher;
     std::unique_ptr<MenuBarTermController> m_statusItem;
     std::unique_ptr<vornkit::VornGlobalHotkeyManager> m_hotkeys;
+    std::optional<std::uint32_t> m_studioHotkeyID;
     vornkit::VornLanguageChangeCenter::Token m_languageObserver = 0;
     bool m_taskbarEntryHidden = false;
     bool m_launched = false;

@@ -19,13 +19,13 @@ void VornTermAppDelegate::registerGlobalHotkey() {
     // Created at launch, not in the constructor: the back ends need the GUI application.
     m_hotkeys = std::make_unique<vornkit::VornGlobalHotkeyManager>(
         vornkit::qt::makeDesktopHotkeyBackend(), vornkit::qt::qtMainThreadPoster());
-    m_hotkeys->registerHotkey(vornkit::VornHotkeyDescriptor::studioToggle(),
-                              [weak = weak_from_this()] {
-                                  const auto delegate = weak.lock();
-                                  if (delegate && delegate->m_windowController) {
-                                      delegate->m_windowController->toggleVisibility();
-                                  }
-                              });
+    m_studioHotkeyID = m_hotkeys->registerHotkey(
+        vornkit::VornHotkeyDescriptor::studioToggle(), [weak = weak_from_this()] {
+            const auto delegate = weak.lock();
+            if (delegate && delegate->m_windowController) {
+                delegate->m_windowController->toggleVisibility();
+            }
+        });
 }
 
 void VornTermAppDelegate::unregisterAllHotkeys() {

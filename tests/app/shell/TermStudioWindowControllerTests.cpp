@@ -1,4 +1,5 @@
-// What closing the studio window means, and the window frame kept under its autosave name.
+// What closing the studio window and Ctrl+Alt+K mean, and the window frame kept under its
+// autosave name.
 #include "app/shell/TermStudioWindowController.h"
 #include "tests/app/ui/StudioTestSupport.h"
 
@@ -77,6 +78,32 @@ TEST_F(WindowControllerTest, ClosingHidesWithATrayAndOtherwiseQuitsAfterAsking) 
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(m_model->tabs().size(), 1u);
     }
+}
+
+// Ctrl+Alt+K where the platform reports the active window: the active window goes away; one
+// hidden, minimised or behind another window comes forward.
+TEST_F(WindowControllerTest, ToggleHidesTheActiveWindowAndBringsBackAnyOther) {
+    m_controller->toggleVisibility();
+    TermStudioWindow* window = m_controller->window();
+    ASSERT_TRUE(window) << "the first press creates the window";
+    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow(); }));
+    m_controller->toggleVisibility();
+    EXPECT_FALSE(window->isVisible()) << "active: goes away";
+    m_controller->toggleVisibility();
+    EXPECT_TRUE(window->isVisible()) << "hidden: comes back";
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return other.isActiveWindow(); }));
+    m_controller->toggleVisibility();
+    EXPECT_TRUE(window->isVisible()) << "behind another window: comes forward";
+
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    m_controller->toggleVisibility();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
 }
 
 TEST_F(WindowControllerTest, NoQuestionWithoutRunningProcesses) {

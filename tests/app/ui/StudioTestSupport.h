@@ -32,7 +32,11 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
 
 class StudioModelFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { m_model = TermStudioViewModel::create(makeDependencies()); }
+
+    // A fresh temporary directory with its vault, log and suite folders, and what a model made
+    // on them talks to.
+    TermStudioDependencies makeDependencies() {
         m_dir = std::filesystem::temp_directory_path() /
                 ("vornterm-ui-" + std::to_string(getpid()) + "-" + std::to_string(++s_counter));
         std::filesystem::remove_all(m_dir);
@@ -58,7 +62,7 @@ protected:
         deps.homeDirectory = (m_dir / "home").string();
         deps.language = vornkit::VornLanguage::en;
         adjustDependencies(deps);
-        m_model = TermStudioViewModel::create(std::move(deps));
+        return deps;
     }
 
     void TearDown() override {

@@ -1,10 +1,12 @@
-// The tray icon and Ctrl+Alt+K on a real X server with an XEmbed tray (trayer): the shortcut hides
-// and shows the focused studio window, the icon docks and opens its popover and menu on clicks,
-// and its tool tip follows a tunnel going active against a private sshd.
+// The tray icon and Ctrl+Alt+K as the application delegate installs them at launch, on a real X
+// server with an XEmbed tray (trayer) and no window manager: the shortcut hides and shows the
+// studio window, the icon docks and opens its popover and menu on clicks, and its tool tip
+// follows a tunnel going active against a private sshd.
+#include "app/shell/VornTermAppDelegate.h"
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/tray/MenuBarTermController.h"
 #include "app/ui/tray/MenuBarTermPopoverView.h"
-#include "app/ui/tray/TermStatusItemAndHotkey.h"
+#include "kit/hotkey/VornGlobalHotkeyManager.h"
 #include "tests/app/ui/StudioTestSupport.h"
 #include "tests/core/tunnel/TunnelTestSupport.h"
 
@@ -13,8 +15,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -71,33 +75,31 @@ protected:
         if (!TrayHost::start()) {
             GTEST_SKIP() << "needs trayer for an XEmbed tray";
         }
-        StudioModelFixture::SetUp();
-        m_window = std::make_unique<TermStudioWindow>(m_model);
-        m_installed = installStatusItemAndHotkey(m_model, m_window.get());
+        // Launched as the program does: tray icon, Ctrl+Alt+K and the window.
+        m_delegate = VornTermAppDelegate::create(makeDependencies());
+        m_model = m_delegate->model();
+        m_delegate->applicationDidFinishLaunching();
+        m_window = m_delegate->windowController()->window();
     }
     void TearDown() override {
+        if (m_delegate) {
+            m_delegate->applicationWillTerminate();
+            m_delegate.reset();
+        }
         if (m_model) {
-            m_installed.reset();
-            m_window.reset();
             StudioModelFixture::TearDown();
         }
     }
 
-    // Shown, then focused the way a window manager would on its request (Xvfb has none, and the
-    // X server ignores Qt's own focus request once the focus has moved since Qt's last event).
-    bool windowInFront() {
-        if (!pumpUntil([&] {
-                return m_window->isVisible() && m_window->windowHandle() &&
-                       m_window->windowHandle()->isExposed();
-            })) {
-            return false;
-        }
-        if (pumpUntil([&] { return m_window->isActiveWindow(); }, 500)) {
-            return true;
-        }
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                 QString::number(m_window->effectiveWinId())});
-        return pumpUntil([&] { return m_window->isActiveWindow(); });
+    MenuBarTermController& controller() { return *m_delegate->statusItemController(); }
+    bool windowMapped() {
+        return pumpUntil([&] {
+            return m_window && m_window->isVisible() && m_window->windowHandle() &&
+                   m_window->windowHandle()->isExposed();
+        });
+    }
+    bool windowHidden() {
+        return pumpUntil([&] { return m_window && !m_window->isVisible(); });
     }
     bool pressShortcut() { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}); }
     // Where the icon sits on the screen: trayer's panel holds it alone. (An XEmbed icon's own
@@ -118,50 +120,89 @@ protected:
                 return re.match(out).captured(1).toInt();
             };
             geometry = QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-            return geometry.width() > 1 && m_installed->statusItem().statusItem()->isVisible();
+            return geometry.width() > 1 && controller().statusItem()->isVisible();
         });
         return geometry;
     }
 
-    std::unique_ptr<TermStudioWindow> m_window;
-    std::unique_ptr<TermStatusItemAndHotkey> m_installed;
+    std::shared_ptr<VornTermAppDelegate> m_delegate;
+    QPointer<TermStudioWindow> m_window;
 };
 
-// Activation after a re-show is the window manager's part, which Xvfb lacks: each cycle here
-// starts from a window that has the focus or from a hidden one.
-TEST_F(TrayOnX, ShortcutHidesTheFocusedStudioWindowAndShowsItAgainAlsoWithNumLock) {
-    ASSERT_EQ(m_installed->studioHotkeyID(), 1u);
-    m_installed->statusItem().menuOpenStudio();
-    ASSERT_TRUE(windowInFront());
+// Without a window manager X never reports the re-shown window active: the cycle must not
+// depend on it.
+TEST_F(TrayOnX, ShortcutHidesShowsAndHidesTheStudioWindowAlsoWithNumLock) {
+    ASSERT_EQ(m_delegate->studioHotkeyID(), 1u);
+    ASSERT_TRUE(windowMapped());
 
-    ASSERT_TRUE(pressShortcut());
-    EXPECT_TRUE(pumpUntil([&] { return !m_window->isVisible(); }));
-    ASSERT_TRUE(pressShortcut());
-    EXPECT_TRUE(pumpUntil([&] { return m_window->isVisible(); }));
+    for (const bool numLock : {false, true}) {
+        SCOPED_TRACE(numLock ? "NumLock on" : "NumLock off");
+        if (numLock) {
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+        }
+        ASSERT_TRUE(pressShortcut());
+        EXPECT_TRUE(windowHidden());
+        ASSERT_TRUE(pressShortcut());
+        EXPECT_TRUE(windowMapped());
+        ASSERT_TRUE(pressShortcut());
+        EXPECT_TRUE(windowHidden());
+        ASSERT_TRUE(pressShortcut());
+        EXPECT_TRUE(windowMapped());
+        if (numLock) {
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+        }
+    }
 
-    m_window->hide();
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
-    ASSERT_TRUE(pressShortcut());
-    EXPECT_TRUE(pumpUntil([&] { return m_window->isVisible(); }));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
-
-    // A minimised window comes back rather than staying down.
-    m_window->showMinimized();
-    ASSERT_TRUE(pumpUntil([&] { return m_window->isMinimized(); }));
-    ASSERT_TRUE(pressShortcut());
-    EXPECT_TRUE(pumpUntil([&] { return !m_window->isMinimized() && m_window->isVisible(); }));
-
-    // After termination's tear-down the key reaches nobody.
-    m_installed->tearDown();
+    // After termination's tear-down the key reaches nobody and the icon is gone.
+    m_delegate->applicationWillTerminate();
     m_window->hide();
     ASSERT_TRUE(pressShortcut());
     QTest::qWait(300);
     EXPECT_FALSE(m_window->isVisible());
-    EXPECT_EQ(m_installed->statusItem().statusItem(), nullptr);
+    EXPECT_EQ(controller().statusItem(), nullptr);
+}
+
+// What a window manager with virtual desktops records, written by hand: a window in view on
+// another desktop comes forward instead of going away.
+TEST_F(TrayOnX, ShortcutBringsAWindowFromAnotherDesktopInsteadOfHidingIt) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        GTEST_SKIP() << "needs xprop";
+    }
+    ASSERT_TRUE(windowMapped());
+    const auto xprop = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xprop"), arguments);
+        return process.waitForFinished(5000) && process.exitCode() == 0;
+    };
+    // xprop ends after the server has the value, so the next read sees it.
+    const auto setDesktop = [&](const QStringList& target, const QString& name, const char* value) {
+        return xprop(target + QStringList{QStringLiteral("-f"), name, QStringLiteral("32c"),
+                                          QStringLiteral("-set"), name, QLatin1String(value)});
+    };
+    const QStringList root{QStringLiteral("-root")};
+    const QStringList window{QStringLiteral("-id"), QString::number(m_window->effectiveWinId())};
+    ASSERT_TRUE(setDesktop(root, QStringLiteral("_NET_CURRENT_DESKTOP"), "1"));
+    // The later tests run without a desktop, even when this one stops early.
+    const auto noDesktop = qScopeGuard([&] {
+        xprop(root +
+              QStringList{QStringLiteral("-remove"), QStringLiteral("_NET_CURRENT_DESKTOP")});
+    });
+    const struct {
+        const char* desktop;
+        bool staysVisible;
+    } cases[] = {{"0", true}, {"4294967295", false}, {"1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        m_delegate->windowController()->openStudioWindow();
+        ASSERT_TRUE(windowMapped());
+        ASSERT_TRUE(setDesktop(window, QStringLiteral("_NET_WM_DESKTOP"), c.desktop));
+        m_delegate->windowController()->toggleVisibility();
+        EXPECT_EQ(m_window->isVisible(), c.staysVisible);
+    }
 }
 
 TEST_F(TrayOnX, IconDocksAndClicksOpenThePopoverAndTheMenu) {
-    MenuBarTermController& controller = m_installed->statusItem();
+    MenuBarTermController& controller = this->controller();
     const QRect icon = iconGeometry();
     ASSERT_TRUE(icon.isValid());
     EXPECT_TRUE(controller.statusItem()->isVisible());
@@ -227,7 +268,7 @@ TEST_F(TrayTunnelOnX, ToolTipIconAndPopoverFollowATunnelGoingActive) {
     auto rule = makeRule(SSHTunnelKind::local, "127.0.0.1", freeLocalPort(), m_echo.port(), false);
     rule.hostProfileId = host.id;
     m_model->saveTunnel(rule);
-    MenuBarTermController& controller = m_installed->statusItem();
+    MenuBarTermController& controller = this->controller();
     MenuBarTermPopoverView* popover = controller.popover();
     ASSERT_EQ(popover->tunnelRows().size(), 1u);
 
@@ -251,6 +292,9 @@ TEST_F(TrayTunnelOnX, ToolTipIconAndPopoverFollowATunnelGoingActive) {
 } // namespace vornterm::testing
 
 int main(int argc, char** argv) {
+    // The window's frame is saved on hiding: not into the real home.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     // The XEmbed tray path: no StatusNotifier watcher is looked for without a session bus.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
