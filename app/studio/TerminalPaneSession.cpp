@@ -137,8 +137,9 @@ void TerminalPaneSession::updateSearch(std::string_view query) {
     const std::string trimmed = detail::trimWhitespaceAndNewlines(query);
     if (trimmed.empty()) {
         m_searchMatches.clear();
+        m_hasMoreSearchMatches = false;
     } else {
-        m_searchMatches = m_controller->search(trimmed, false);
+        m_searchMatches = m_controller->search(trimmed, false, &m_hasMoreSearchMatches);
     }
     m_observers.notify(Field::searchMatches);
     m_activeSearchMatchIndex = m_searchMatches.empty()

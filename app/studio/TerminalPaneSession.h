@@ -77,6 +77,8 @@ public:
     const PTYSessionState& state() const { return m_state; }
     const TerminalSnapshot& snapshot() const { return m_snapshot; }
     const std::vector<TerminalSearchMatch>& searchMatches() const { return m_searchMatches; }
+    // True when the search stopped at its cap of matches and more were left out.
+    bool hasMoreSearchMatches() const { return m_hasMoreSearchMatches; }
     std::size_t activeSearchMatchIndex() const { return m_activeSearchMatchIndex; }
     bool isFlushScheduled() const { return m_isFlushScheduled; }
     bool hasPendingSnapshot() const { return m_pendingSnapshot.has_value(); }
@@ -128,6 +130,7 @@ private:
     PTYSessionState m_state;
     TerminalSnapshot m_snapshot;
     std::vector<TerminalSearchMatch> m_searchMatches;
+    bool m_hasMoreSearchMatches = false;
     std::size_t m_activeSearchMatchIndex = 0;
     std::optional<TerminalSnapshot> m_pendingSnapshot;
     bool m_isFlushScheduled = false;

@@ -562,8 +562,11 @@ void TermWorkspaceWidget::refreshFindBar() {
         m_findCounter->setStyleSheet(
             QStringLiteral("color: %1;").arg(controls::css(controls::warning())));
     } else {
+        // At the cap the total is unknown: "10000+" reads the same in both languages.
+        const QString total =
+            pane->hasMoreSearchMatches() ? QStringLiteral("%1+").arg(hits) : QString::number(hits);
         m_findCounter->setText(
-            QStringLiteral("%1/%2").arg(pane->activeSearchMatchIndex() + 1).arg(hits));
+            QStringLiteral("%1/%2").arg(pane->activeSearchMatchIndex() + 1).arg(total));
         m_findCounter->setStyleSheet(
             QStringLiteral("color: %1;").arg(controls::css(controls::accent())));
     }

@@ -365,6 +365,60 @@ BenchCorpus makeMultilingualCorpus(std::size_t targetBytes) {
     return {"utf8", "multilingual UTF-8 (2-4 bytes)", toBytes(out)};
 }
 
+BenchCorpus makeWideTextCorpus(std::size_t targetBytes) {
+    BenchRandom rng(0x5EED0007);
+    // Han, kana, Hangul, emoji and fullwidth punctuation: every one takes two columns.
+    static constexpr std::array<ScriptRange, 8> kWide = {{{0x4E00, 0x9FFF},
+                                                          {0x4E00, 0x9FFF},
+                                                          {0x3041, 0x3096},
+                                                          {0x30A1, 0x30FA},
+                                                          {0xAC00, 0xD7A3},
+                                                          {0x1F600, 0x1F64F},
+                                                          {0x1F680, 0x1F6C5},
+                                                          {0xFF01, 0xFF60}}};
+    static constexpr std::array<std::string_view, 4> kLevels = {"INFO ", "DEBUG", "WARN ", "ERROR"};
+    std::string out;
+    out.reserve(targetBytes + 1024);
+    int second = 0;
+    while (out.size() < targetBytes) {
+        // A log line: an ASCII time stamp and level, then wide words with ASCII among them;
+        // some lines are wider than the screen, so wide characters wrap.
+        ++second;
+        out += '[';
+        appendNumber(out, 10 + second / 3600 % 14);
+        out += ':';
+        appendNumber(out, 10 + second / 60 % 50);
+        out += ':';
+        appendNumber(out, 10 + second % 50);
+        out += "] ";
+        out += kLevels[static_cast<std::size_t>(rng.range(0, 3))];
+        out += ' ';
+        const int columns = rng.chance(15) ? rng.range(100, 180) : rng.range(10, 80);
+        int written = 0;
+        while (written < columns) {
+            if (rng.chance(25)) {
+                const std::string word = randomWord(rng);
+                out += word;
+                written += static_cast<int>(word.size());
+            } else {
+                const ScriptRange script = kWide[static_cast<std::size_t>(
+                    rng.range(0, static_cast<int>(kWide.size()) - 1))];
+                const int letters = rng.range(1, 6);
+                for (int i = 0; i < letters; ++i) {
+                    appendUtf8(out,
+                               static_cast<char32_t>(rng.range(static_cast<int>(script.first),
+                                                               static_cast<int>(script.last))));
+                }
+                written += 2 * letters;
+            }
+            out += ' ';
+            ++written;
+        }
+        out += "\r\n";
+    }
+    return {"wide", "CJK and emoji log lines (2 columns)", toBytes(out)};
+}
+
 BenchCorpus makeShortLinesCorpus(std::size_t targetBytes) {
     BenchRandom rng(0x5EED0005);
     std::string out;
@@ -396,6 +450,7 @@ std::vector<BenchCorpus> makeAllCorpora(std::size_t targetBytes) {
     corpora.push_back(makeColourCorpus(targetBytes));
     corpora.push_back(makeFullScreenCorpus(targetBytes));
     corpora.push_back(makeMultilingualCorpus(targetBytes));
+    corpora.push_back(makeWideTextCorpus(targetBytes));
     corpora.push_back(makeShortLinesCorpus(targetBytes));
     return corpora;
 }

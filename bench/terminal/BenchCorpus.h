@@ -31,10 +31,14 @@ BenchCorpus makeFullScreenCorpus(std::size_t targetBytes);
 // Lines of text in many scripts: two-, three- and four-byte UTF-8 sequences mixed with ASCII.
 BenchCorpus makeMultilingualCorpus(std::size_t targetBytes);
 
+// Log lines of Han, kana, Hangul, emoji and fullwidth text, every one of them two columns wide,
+// mixed with ASCII words and time stamps.
+BenchCorpus makeWideTextCorpus(std::size_t targetBytes);
+
 // Many short lines, as from a log tail or a counting loop: nearly every few bytes scroll.
 BenchCorpus makeShortLinesCorpus(std::size_t targetBytes);
 
-// The five corpora above, in this order.
+// The six corpora above, in this order.
 std::vector<BenchCorpus> makeAllCorpora(std::size_t targetBytes);
 
 // `count` lines of exactly `width` printable ASCII characters, each followed by CR LF, for

@@ -163,7 +163,7 @@ Options parseOptions(int argc, char** argv) {
                 "  --repeat=N   runs per measurement, best kept (default 3; env "
                 "VORNTERM_BENCH_REPEAT)\n"
                 "  --profile=CORPUS[,full|,none]  feed only VornTerm with one corpus once "
-                "(ascii, sgr, tui, utf8, short; full: 50000-row scrollback pre-filled; none: "
+                "(ascii, sgr, tui, utf8, wide, short; full: 50000-row scrollback pre-filled; none: "
                 "no scrollback), "
                 "for running under a profiler\n");
             std::exit(arg == "--help" || arg == "-h" ? 0 : 2);

@@ -285,71 +285,58 @@ void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) 
         printGeneral(scalars, count);
         return;
     }
-    // Stretches of one-column characters and of two-column characters each take a run of their
-    // own; zero-width ones join the cell before them one by one.
-    std::size_t i = 0;
-    while (i < count) {
-        const int width = terminalCharWidth(scalars[i]);
-        std::size_t j = i + 1;
-        if (width == 1) {
-            while (j < count && terminalCharWidth(scalars[j]) == 1) {
-                ++j;
-            }
-            printCells(scalars + i, j - i);
-            m_lastPrinted = scalars[j - 1];
-        } else if (width == 2) {
-            // Wide text is mixed with spaces and punctuation: one pass over both.
-            while (j < count && terminalCharWidth(scalars[j]) != 0) {
-                ++j;
-            }
-            printWideCells(scalars + i, j - i);
-        } else {
-            while (j < count && terminalCharWidth(scalars[j]) == 0) {
-                ++j;
-            }
-            printGeneral(scalars + i, j - i);
-        }
-        i = j;
-    }
-}
-
-// A run of one- and two-column characters: a wide one takes a left cell and a continuation and
-// never straddles two lines. Written a row at a time.
-void ANSITerminalEmulator::printWideCells(const char32_t* scalars, std::size_t count) {
+    // A row's cells are gathered here as each character's width is looked up, once, and then
+    // stored in one go: the row's stored length is only known once the widths are.
+    constexpr int kBufferCells = 256;
+    // One spare: every character writes a continuation after it, which the next one overwrites
+    // unless the character was wide. Mixed text takes no branch on a character's width.
+    std::array<PackedCell, kBufferCells + 1> buffer;
     while (count > 0) {
-        if (m_pendingWrap || (m_cursorCol == m_cols - 1 && terminalCharWidth(scalars[0]) == 2)) {
+        const int firstWidth = terminalCharWidth(scalars[0]);
+        if (firstWidth == 0) [[unlikely]] {
+            // Zero-width characters join the cell before them, one by one.
+            std::size_t marks = 1;
+            while (marks < count && terminalCharWidth(scalars[marks]) == 0) {
+                ++marks;
+            }
+            printGeneral(scalars, marks);
+            scalars += marks;
+            count -= marks;
+            continue;
+        }
+        if (m_pendingWrap || (firstWidth == 2 && m_cursorCol == m_cols - 1)) {
+            // A wide character never straddles two lines.
             m_pendingWrap = false;
             m_cursorCol = 0;
             lineFeed();
         }
-        // How many characters fit on this row.
-        const int from = m_cursorCol;
-        int to = from;
-        std::size_t take = 0;
-        while (take < count) {
-            const int width = terminalCharWidth(scalars[take]);
-            if (to + width > m_cols) {
-                break;
-            }
-            to += width;
-            ++take;
-        }
         TerminalRow& row = mutableRow(m_cursorRow);
         const std::uint32_t slotBits = row.slotFor(m_currentAttributes) << kSlotShift;
-        PackedCell* cells = row.overwrite(from, to);
         const std::uint32_t continuation = std::uint32_t(kWideContinuation) | slotBits;
-        for (std::size_t k = 0; k < take; ++k) {
-            const char32_t c = scalars[k];
-            (cells++)->bits = std::uint32_t(c) | slotBits;
-            if (c >= 0x1100 && terminalCharWidth(c) == 2) {
-                (cells++)->bits = continuation;
+        const int from = m_cursorCol;
+        const unsigned room = unsigned(std::min(m_cols - from, kBufferCells));
+        PackedCell* out = buffer.data();
+        unsigned used = 0;
+        std::size_t taken = 0;
+        for (; taken < count; ++taken) {
+            const char32_t c = scalars[taken];
+            const unsigned width = unsigned(printableCharWidth(c));
+            // Stops at a zero-width character (width - 1 wraps around) and at one that does not
+            // fit in what is left of the row.
+            if (width - 1 >= room - used) {
+                break;
             }
+            out[used].bits = std::uint32_t(c) | slotBits;
+            out[used + 1].bits = continuation;
+            used += width;
         }
+        const int to = from + int(used);
+        std::copy_n(out, used, row.overwrite(from, to));
         row.repairWideBoundary(from);
         row.repairWideBoundary(to);
-        m_lastPrinted = scalars[take - 1];
-        scalars += take;
-        count -= take;
+        m_lastPrinted = scalars[taken - 1];
+        scalars += taken;
+        count -= taken;
         if (to == m_cols) {
             m_cursorCol = m_cols - 1;
             m_pendingWrap = true;

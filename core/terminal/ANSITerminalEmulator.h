@@ -119,7 +119,6 @@ private:
     // the line-drawing set. The runs above take it only for what they cannot do themselves.
     void printGeneral(const char32_t* scalars, std::size_t count);
     void printAsciiGeneral(const std::uint8_t* bytes, std::size_t count);
-    void printWideCells(const char32_t* scalars, std::size_t count);
     void combineMark(char32_t mark);
     // Whether printAscii and printRun may take their fast ways.
     void updatePrintPath() {

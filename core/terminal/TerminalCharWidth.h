@@ -41,4 +41,12 @@ inline int terminalCharWidth(char32_t c) {
     return kCells[detail::charWidthCode(c)];
 }
 
+// terminalCharWidth for a character from U+0020 on, with no branch: in text that mixes scripts,
+// a branch on the kind of character is mispredicted again and again. Past U+10FFFF it counts
+// U+10FFFF, which is not printable either.
+inline int printableCharWidth(char32_t c) {
+    constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;
+    return int(kCellsByCode >> (2 * detail::charWidthCode(c < 0x10FFFF ? c : 0x10FFFF)) & 3u);
+}
+
 } // namespace vornterm

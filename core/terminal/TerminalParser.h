@@ -26,6 +26,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vornterm {
 
@@ -85,6 +88,90 @@ inline std::size_t printableAsciiEnd(const std::uint8_t* p, std::size_t from, st
 inline std::size_t parameterBytesEnd(const std::uint8_t* p, std::size_t from, std::size_t n) {
     return scanWhile<notParameterByte, isParameterByte>(p, from, n);
 }
+
+// Bytes of the sequence a byte starts within printable text: 1 for printable ASCII, 2 to 4 for
+// a UTF-8 lead byte, 0 for a byte that ends the text (controls, DEL, continuation bytes, leads
+// that start no valid sequence).
+inline constexpr std::array<std::uint8_t, 256> kTextSequenceLength = [] {
+    std::array<std::uint8_t, 256> lengths{};
+    for (int b = 0x20; b < 0x7F; ++b) {
+        lengths[std::size_t(b)] = 1;
+    }
+    for (int b = 0xC2; b <= 0xF4; ++b) {
+        lengths[std::size_t(b)] = b <= 0xDF ? 2 : b <= 0xEF ? 3 : 4;
+    }
+    return lengths;
+}();
+
+// Decodes the character of `length` bytes at `q`, whose bytes after the first are known to be
+// continuation bytes and of which four may be read. False when it is not printable text or not
+// valid UTF-8 (a wrong length for its lead, overlong, a surrogate, beyond U+10FFFF). No branch
+// depends on the length: text mixing scripts would mispredict it on nearly every character.
+inline bool decodeTextCharacter(const std::uint8_t* q, std::size_t length, char32_t& scalar) {
+    static constexpr std::uint32_t kPayload[5] = {0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF};
+    static constexpr std::uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool expected = kTextSequenceLength[q[0]] == length; // also false past four bytes
+    const std::size_t bounded = length < 4 ? length : 4;
+    // The sequence's bytes, its first byte highest, in the low `bounded` bytes.
+    const std::uint32_t bytes = (std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 |
+                                 std::uint32_t(q[2]) << 8 | std::uint32_t(q[3])) >>
+                                (8 * (4 - bounded));
+    // Six bits of each continuation byte and the lead's bits above them; the payload mask drops
+    // the lead's marker bits. An ASCII byte also keeps its bit 6, put back from a table rather
+    // than by a choice the compiler would turn into a branch.
+    static constexpr std::uint32_t kAsciiBit[5] = {0, 0x40, 0, 0, 0};
+    const std::uint32_t c = (((bytes & 0x3F) | (bytes >> 2 & 0xFC0) | (bytes >> 4 & 0x3F000) |
+                              (bytes >> 6 & 0x1C0000)) &
+                             kPayload[bounded]) |
+                            (bytes & kAsciiBit[bounded]);
+    scalar = c;
+    return expected & (c >= kSmallest[bounded]) & (c - 0xD800 >= 0x800) & (c <= 0x10FFFF);
+}
+
+#if defined(__SSE2__)
+constexpr std::size_t kTextWindow = 64;
+
+// Appends the printable characters of valid UTF-8 from `p[i]` (the start of a character) to
+// `run`, a window of 64 bytes at a time, while a whole window and the four bytes after it may be
+// read and `run` has room for a window's characters. Returns where it stopped: before the first
+// byte that is not printable text, or where too few bytes or too little room is left.
+//
+// The characters of a window are found from its continuation bytes at once, so decoding one
+// does not wait for the length of the one before it.
+inline std::size_t gatherText(const std::uint8_t* p, std::size_t i, std::size_t n, char32_t* run,
+                              std::size_t& count, std::size_t capacity) {
+    const __m128i continuationBelow = _mm_set1_epi8(-64); // 0x80–0xBF as signed bytes
+    while (n - i >= kTextWindow + 4 && capacity - count >= kTextWindow) {
+        std::uint64_t starts = 0; // bit k: byte i + k starts a character
+        for (std::size_t part = 0; part < kTextWindow / 16; ++part) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * part));
+            const int continuation = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationBelow));
+            starts |= std::uint64_t(~continuation & 0xFFFF) << (16 * part);
+        }
+        if ((starts & 1) == 0) {
+            return i; // a stray continuation byte: the general path reports it
+        }
+        starts &= starts - 1;
+        std::size_t at = 0;
+        while (starts != 0) {
+            const std::size_t next = std::size_t(__builtin_ctzll(starts));
+            char32_t scalar;
+            if (!decodeTextCharacter(p + i + at, next - at, scalar)) {
+                return i + at;
+            }
+            run[count++] = scalar;
+            at = next;
+            starts &= starts - 1;
+        }
+        if (at == 0) {
+            return i; // one character over the whole window: not valid UTF-8
+        }
+        i += at; // the last character of the window is read with the next one
+    }
+    return i;
+}
+#endif
 
 } // namespace detail
 
@@ -391,6 +478,11 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
         std::array<char32_t, 256> run;
         std::size_t count = 0;
         run[count++] = c;
+#if defined(__SSE2__)
+        if (stopAt == n) {
+            i = detail::gatherText(p, i, n, run.data(), count, run.size());
+        }
+#endif
         while (i < stopAt && i < n && count < run.size()) {
             const std::uint8_t next = p[i];
             if (next >= 0x20 && next < 0x7F) {

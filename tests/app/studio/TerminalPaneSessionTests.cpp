@@ -249,5 +249,27 @@ TEST_F(PaneFixture, searchHitsWrapAndTheIndexFollowsARefinedQuery) {
     EXPECT_EQ(pane->activeSearchMatchIndex(), 0u);
 }
 
+TEST_F(PaneFixture, aSearchStoppedAtTheCapSaysThatMoreWereLeftOut) {
+    // 12 000 letters wrapped over many rows: more hits than the search keeps.
+    auto pane = makePane(shellCommand("head -c 12000 /dev/zero | tr '\\0' q; exec sleep 30"));
+    m_toTerminate.push_back(pane);
+    pane->start();
+    ASSERT_TRUE(m_port->pumpUntil([&] {
+        bool more = false;
+        pane->controller().search("q", true, &more);
+        return more;
+    }));
+
+    pane->updateSearch("q");
+    EXPECT_EQ(pane->searchMatches().size(), ANSITerminalEmulator::kMaxSearchMatches);
+    EXPECT_TRUE(pane->hasMoreSearchMatches());
+    pane->updateSearch("qz");
+    EXPECT_FALSE(pane->hasMoreSearchMatches());
+    EXPECT_TRUE(pane->searchMatches().empty());
+    pane->updateSearch("q");
+    pane->updateSearch("");
+    EXPECT_FALSE(pane->hasMoreSearchMatches());
+}
+
 } // namespace
 } // namespace vornterm

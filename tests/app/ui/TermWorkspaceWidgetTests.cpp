@@ -107,6 +107,21 @@ TEST_F(Workspace, FindCounterShowsHitsOrZeroOfZero) {
     EXPECT_EQ(m_model->findQuery(), "needle");
 }
 
+TEST_F(Workspace, FindCounterShowsThePlusSignWhenTheSearchHitItsCap) {
+    auto pane = m_model->focusedPane();
+    pane->controller().write("head -c 12000 /dev/zero | tr '\\0' q\n");
+    ASSERT_TRUE(pumpUntil([&] {
+        bool more = false;
+        pane->controller().search("q", true, &more);
+        return more;
+    }));
+    m_model->toggleFindBar();
+    settle();
+    QTest::keyClicks(workspace().findField(), QStringLiteral("q"));
+    settle();
+    EXPECT_EQ(workspace().findCounter()->text(), QStringLiteral("1/10000+"));
+}
+
 TEST_F(Workspace, BroadcastToAllPanesCountsAndMarksEveryRunningPane) {
     m_model->openLocalShellTab();
     m_model->splitActiveTab(TerminalSplitMode::vertical);

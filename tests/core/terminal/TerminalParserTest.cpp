@@ -84,6 +84,58 @@ TEST(TerminalParser, decodesUtf8AndReplacesMalformedSequences) {
     }
 }
 
+// Long text is decoded a window of bytes at a time; bytes fed one by one never are. Every
+// sequence, valid or not, at every place in and across a window, must come out the same.
+TEST(TerminalParser, longTextDecodesAsBytesFedOneByOne) {
+    const std::string sequences[] = {
+        "\xC2\x80",
+        "\xDF\xBF",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xEF\xBF\xBF",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xE0\x80\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xC0\xAF",
+        "\x80",
+        "\xBF\xBF",
+        "\xE2\x82",
+        "\xE2\x82\xAC\xAC",
+        "\xF0\x9F\x98",
+        "\xC3\x28",
+        "\xC2\x9B",
+        "\x7F",
+        "\r\n",
+        "\x1b[31m",
+        "\xFF\xFE",
+    };
+    // Mixed widths and lengths: ASCII, two-, three- and four-byte characters.
+    std::string text;
+    while (text.size() < 90) {
+        text += "a \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80.";
+    }
+    for (const std::string& sequence : sequences) {
+        for (std::size_t offset = 0; offset < 72; ++offset) {
+            const std::string input =
+                "\xCE\xB1" + text.substr(0, offset) + sequence + text + sequence + "z";
+            std::vector<std::string> bytewise;
+            for (char byte : input) {
+                bytewise.push_back(std::string(1, byte));
+            }
+            const auto whole = parse({input});
+            if (whole != parse(bytewise)) {
+                ADD_FAILURE() << "differs with the sequence at offset " << offset << ": "
+                              << testing::PrintToString(sequence);
+                break;
+            }
+        }
+    }
+}
+
 TEST(TerminalParser, holdsBackAtMostThreeBytes) {
     TerminalParser parser;
     parse({"x\xF0\x9F\x98"}, &parser);

@@ -29,6 +29,9 @@ TEST(TerminalWideCharacters, widthAgreesWithTheSystemForEveryCodePoint) {
         if (c != 0) { // NUL is never printed
             EXPECT_EQ(cells, system < 0 ? 1 : system) << std::hex << std::uint32_t(c);
         }
+        if (c >= 0x20) {
+            EXPECT_EQ(printableCharWidth(c), cells) << std::hex << std::uint32_t(c);
+        }
     }
     std::setlocale(LC_CTYPE, saved.c_str());
 }
