@@ -41,11 +41,12 @@ void appendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// What a user sees of a row, cell by cell: each character with its marks, a wide character once
-// (its right half adds nothing, so a character one side draws narrow shows as a shifted row),
-// a blank as a space; trailing spaces removed. The cursor rides along as the last row.
+// What a user sees of a row: its text (each character with its marks, a wide character once, a
+// blank as a space, trailing spaces removed) and where each character stands: one mark per
+// column, '2' for the left half of a wide character, '-' for its right half, else '1'.
 struct Screen {
     std::vector<std::string> rows;
+    std::vector<std::string> layouts;
     int cursorRow = 0;
     int cursorCol = 0;
 };
@@ -65,12 +66,17 @@ Screen ourScreen(const std::string& bytes, std::size_t chunk) {
     for (int r = 0; r < kRows; ++r) {
         const TerminalRowView row = snapshot.line(snapshot.totalLineCount() - kRows + r);
         std::string text;
+        std::string layout;
         for (int c = 0; c < row.size(); ++c) {
-            if (!row.isContinuation(c)) {
-                text += row.cluster(c);
+            if (row.isContinuation(c)) {
+                layout += '-';
+                continue;
             }
+            text += row.cluster(c);
+            layout += row.cellWidth(c) == 2 ? '2' : '1';
         }
         screen.rows.push_back(trimmed(text));
+        screen.layouts.push_back(layout);
     }
     screen.cursorRow = emulator.cursorRow();
     screen.cursorCol = emulator.cursorCol();
@@ -89,12 +95,15 @@ Screen libvtermScreen(const std::string& bytes) {
     Screen screen;
     for (int r = 0; r < kRows; ++r) {
         std::string text;
+        std::string layout;
         for (int c = 0; c < kCols; ++c) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(vtScreen, VTermPos{r, c}, &cell);
             if (cell.chars[0] == std::uint32_t(-1)) { // right half of a wide character
+                layout += '-';
                 continue;
             }
+            layout += cell.width == 2 ? '2' : '1';
             if (cell.chars[0] == 0) {
                 text += ' ';
                 continue;
@@ -104,6 +113,7 @@ Screen libvtermScreen(const std::string& bytes) {
             }
         }
         screen.rows.push_back(trimmed(text));
+        screen.layouts.push_back(layout);
     }
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
@@ -114,7 +124,8 @@ Screen libvtermScreen(const std::string& bytes) {
 }
 
 // A row where libvterm is the one that is wrong, checked against xterm: both sides must show
-// exactly what is written here, so a change on either side is still noticed.
+// exactly the text written here, so a change on either side is still noticed, and their layouts
+// must still differ: the widths are what is wrong.
 struct KnownDifference {
     const char* fixture;
     int row;
@@ -123,8 +134,15 @@ struct KnownDifference {
     const char* why;
 };
 
+// libvterm's width tables predate these emoji (Unicode 13 and 14): it draws them one column wide,
+// while glibc's wcwidth, and with it bash, and xterm give them two. Bash then moves the cursor by
+// two columns per emoji, so on libvterm's screen the typed Y lands one column early, inside the
+// wrong gap.
+constexpr const char* kNewEmojiWhy = "libvterm draws newer emoji one column wide";
 const KnownDifference kKnownDifferences[] = {
-    {"", -1, "", "", ""},
+    {"bash-new-emoji", 0, "$ echo 🥲 🫠 🧋Y 🤌 new", "$ echo 🥲 🫠 Y🧋 🤌 new",
+     kNewEmojiWhy},
+    {"bash-new-emoji", 1, "🥲 🫠 🧋Y 🤌 new", "🥲 🫠 🧋Y 🤌 new", kNewEmojiWhy},
 };
 
 class ProgramReplay : public testing::TestWithParam<const char*> {};
@@ -147,8 +165,11 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
             EXPECT_EQ(ours.rows[r], known->ours) << name << " row " << r << ": " << known->why;
             EXPECT_EQ(theirs.rows[r], known->libvterm)
                 << name << " row " << r << ": " << known->why;
+            EXPECT_NE(ours.layouts[r], theirs.layouts[r])
+                << name << " row " << r << ": " << known->why;
         } else {
             EXPECT_EQ(ours.rows[r], theirs.rows[r]) << name << " row " << r;
+            EXPECT_EQ(ours.layouts[r], theirs.layouts[r]) << name << " row " << r << " layout";
         }
     }
     EXPECT_EQ(ours.cursorRow, theirs.cursorRow) << name << " cursor row";
@@ -161,7 +182,9 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
 
 INSTANTIATE_TEST_SUITE_P(RecordedPrograms, ProgramReplay,
                          testing::Values("htop", "nano", "vim-split", "less", "man", "mc", "tmux",
-                                         "dialog", "bash-readline", "bash-wide", "vim-wide"),
+                                         "dialog", "bash-readline", "bash-wide", "vim-wide",
+                                         "bash-new-emoji", "dialog-ascii", "nano-ascii",
+                                         "htop-ascii"),
                          [](const testing::TestParamInfo<const char*>& param) {
                              std::string name = param.param;
                              for (char& c : name) {
