@@ -180,11 +180,14 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
     EXPECT_EQ(chunked.rows, ours.rows) << name << " fed in chunks of 7 bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(RecordedPrograms, ProgramReplay,
-                         testing::Values("htop", "nano", "vim-split", "less", "man", "mc", "tmux",
-                                         "dialog", "bash-readline", "bash-wide", "vim-wide",
-                                         "bash-new-emoji", "dialog-ascii", "nano-ascii",
-                                         "htop-ascii"),
+// The fixtures' names; record.sh beside them says how each was made.
+const char* const kFixtures[] = {
+    "htop",     "htop-ascii",   "nano",          "nano-ascii", "vim-split", "vim-scroll",
+    "vim-wide", "less",         "less-wide",     "man",        "mc",        "tmux",
+    "dialog",   "dialog-ascii", "bash-readline", "bash-tabs",  "bash-wide", "bash-new-emoji",
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordedPrograms, ProgramReplay, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<const char*>& param) {
                              std::string name = param.param;
                              for (char& c : name) {
