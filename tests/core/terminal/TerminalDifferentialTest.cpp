@@ -182,9 +182,10 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
 
 // The fixtures' names; record.sh beside them says how each was made.
 const char* const kFixtures[] = {
-    "htop",     "htop-ascii",   "nano",          "nano-ascii", "vim-split", "vim-scroll",
-    "vim-wide", "less",         "less-wide",     "man",        "mc",        "tmux",
-    "dialog",   "dialog-ascii", "bash-readline", "bash-tabs",  "bash-wide", "bash-new-emoji",
+    "htop",       "htop-ascii",   "nano",          "nano-ascii", "vim-split", "vim-scroll",
+    "vim-wide",   "less",         "less-wide",     "man",        "mc",        "tmux",
+    "dialog",     "dialog-ascii", "bash-readline", "bash-tabs",  "bash-wide", "bash-new-emoji",
+    "bash-modes", "mc-ascii",     "whiptail",      "top",
 };
 
 INSTANTIATE_TEST_SUITE_P(RecordedPrograms, ProgramReplay, testing::ValuesIn(kFixtures),
