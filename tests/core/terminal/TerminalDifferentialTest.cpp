@@ -43,10 +43,14 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 
 // What a user sees of a row: its text (each character with its marks, a wide character once, a
 // blank as a space, trailing spaces removed) and where each character stands: one mark per
-// column, '2' for the left half of a wide character, '-' for its right half, else '1'.
+// column up to the last wide character, '2' for its left half, '-' for its right half, else '1'.
+// Renditions are compared as runs of cells that share one ("3-7 fg=1 bg=d bold"), default ones
+// left out, and as far as they show: a blank's foreground, bold and italic are not seen unless
+// it is inverse. Faint is not compared: libvterm has no such attribute.
 struct Screen {
     std::vector<std::string> rows;
     std::vector<std::string> layouts;
+    std::vector<std::string> renditions;
     int cursorRow = 0;
     int cursorCol = 0;
 };
@@ -54,6 +58,76 @@ struct Screen {
 std::string trimmed(std::string row) {
     row.erase(row.find_last_not_of(' ') + 1);
     return row;
+}
+
+// Adds the cell at `col` with `rendition` to the runs of a row.
+void extendRuns(std::string& runs, std::string& current, int& start, int col,
+                const std::string& rendition) {
+    if (rendition == current) {
+        return;
+    }
+    if (!current.empty()) {
+        runs += std::to_string(start) + "-" + std::to_string(col - 1) + " " + current + "; ";
+    }
+    current = rendition;
+    start = col;
+}
+
+std::string visibleRendition(bool blank, std::string fg, const std::string& bg, bool bold,
+                             bool italic, bool underline, bool inverse) {
+    if (blank && !inverse) {
+        fg = "d";
+        bold = false;
+        italic = false;
+    }
+    if (fg == "d" && bg == "d" && !bold && !italic && !underline && !inverse) {
+        return {};
+    }
+    return "fg=" + fg + " bg=" + bg + (bold ? " bold" : "") + (italic ? " italic" : "") +
+           (underline ? " underline" : "") + (inverse ? " inverse" : "");
+}
+
+std::string ourColor(const TerminalColor& color) {
+    switch (color.kind()) {
+    case TerminalColor::Kind::defaultForeground:
+    case TerminalColor::Kind::defaultBackground:
+        return "d";
+    case TerminalColor::Kind::ansi16:
+    case TerminalColor::Kind::ansi256:
+        return std::to_string(color.index());
+    case TerminalColor::Kind::rgb:
+        return std::to_string(color.red()) + "," + std::to_string(color.green()) + "," +
+               std::to_string(color.blue());
+    }
+    return "?";
+}
+
+std::string ourRendition(const TerminalCellAttributes& a, bool blank) {
+    return visibleRendition(blank, ourColor(a.fg), ourColor(a.bg), a.bold, a.italic, a.underline,
+                            a.inverse);
+}
+
+std::string libvtermColor(const VTermColor& color) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+        return "d";
+    }
+    if (VTERM_COLOR_IS_INDEXED(&color)) {
+        return std::to_string(color.indexed.idx);
+    }
+    return std::to_string(color.rgb.red) + "," + std::to_string(color.rgb.green) + "," +
+           std::to_string(color.rgb.blue);
+}
+
+std::string libvtermRendition(const VTermScreenCell& cell) {
+    const bool blank = cell.chars[0] == 0 || (cell.chars[0] == ' ' && cell.chars[1] == 0);
+    return visibleRendition(blank, libvtermColor(cell.fg), libvtermColor(cell.bg), cell.attrs.bold,
+                            cell.attrs.italic, cell.attrs.underline != VTERM_UNDERLINE_OFF,
+                            cell.attrs.reverse);
+}
+
+std::string trimmedLayout(std::string layout) {
+    layout.erase(layout.find_last_not_of('1') + 1);
+    return layout;
 }
 
 Screen ourScreen(const std::string& bytes, std::size_t chunk) {
@@ -67,6 +141,9 @@ Screen ourScreen(const std::string& bytes, std::size_t chunk) {
         const TerminalRowView row = snapshot.line(snapshot.totalLineCount() - kRows + r);
         std::string text;
         std::string layout;
+        std::string runs;
+        std::string current;
+        int start = 0;
         for (int c = 0; c < row.size(); ++c) {
             if (row.isContinuation(c)) {
                 layout += '-';
@@ -74,9 +151,15 @@ Screen ourScreen(const std::string& bytes, std::size_t chunk) {
             }
             text += row.cluster(c);
             layout += row.cellWidth(c) == 2 ? '2' : '1';
+            extendRuns(runs, current, start, c,
+                       ourRendition(row.attributes(c), row.scalar(c) == U' ' &&
+                                                           row.cellWidth(c) == 1 &&
+                                                           row.cluster(c) == " "));
         }
+        extendRuns(runs, current, start, row.size(), {});
         screen.rows.push_back(trimmed(text));
-        screen.layouts.push_back(layout);
+        screen.layouts.push_back(trimmedLayout(layout));
+        screen.renditions.push_back(runs);
     }
     screen.cursorRow = emulator.cursorRow();
     screen.cursorCol = emulator.cursorCol();
@@ -96,6 +179,9 @@ Screen libvtermScreen(const std::string& bytes) {
     for (int r = 0; r < kRows; ++r) {
         std::string text;
         std::string layout;
+        std::string runs;
+        std::string current;
+        int start = 0;
         for (int c = 0; c < kCols; ++c) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(vtScreen, VTermPos{r, c}, &cell);
@@ -104,6 +190,7 @@ Screen libvtermScreen(const std::string& bytes) {
                 continue;
             }
             layout += cell.width == 2 ? '2' : '1';
+            extendRuns(runs, current, start, c, libvtermRendition(cell));
             if (cell.chars[0] == 0) {
                 text += ' ';
                 continue;
@@ -112,8 +199,10 @@ Screen libvtermScreen(const std::string& bytes) {
                 appendUtf8(text, cell.chars[i]);
             }
         }
+        extendRuns(runs, current, start, kCols, {});
         screen.rows.push_back(trimmed(text));
-        screen.layouts.push_back(layout);
+        screen.layouts.push_back(trimmedLayout(layout));
+        screen.renditions.push_back(runs);
     }
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
@@ -123,12 +212,27 @@ Screen libvtermScreen(const std::string& bytes) {
     return screen;
 }
 
-// A row where libvterm is the one that is wrong, checked against xterm: both sides must show
-// exactly the text written here, so a change on either side is still noticed, and their layouts
-// must still differ: the widths are what is wrong.
+enum class Aspect { text, layout, renditions };
+
+const std::vector<std::string>& aspectOf(const Screen& screen, Aspect aspect) {
+    switch (aspect) {
+    case Aspect::text:
+        return screen.rows;
+    case Aspect::layout:
+        return screen.layouts;
+    case Aspect::renditions:
+        break;
+    }
+    return screen.renditions;
+}
+
+// One aspect of a row where libvterm is the one that is wrong, checked against xterm. Both sides
+// must show exactly what is written here, so a change on either side is still noticed; the
+// row's other aspects are compared as usual.
 struct KnownDifference {
     const char* fixture;
     int row;
+    Aspect aspect;
     const char* ours;     // what xterm shows too
     const char* libvterm; // libvterm's mistake
     const char* why;
@@ -139,10 +243,18 @@ struct KnownDifference {
 // two columns per emoji, so on libvterm's screen the typed Y lands one column early, inside the
 // wrong gap.
 constexpr const char* kNewEmojiWhy = "libvterm draws newer emoji one column wide";
+// nano's title bar ends with REP filling up to the second-to-last column, then a space for the
+// last one. libvterm takes a repeat that stops one short of the margin as reaching it: it sets a
+// pending wrap, so the last space goes to the next row and the bar's last cell stays plain. xterm
+// (and a plain run of printed characters) puts it in the last column.
+constexpr const char* kRepeatWhy = "libvterm wraps after REP stops one column short of the margin";
 const KnownDifference kKnownDifferences[] = {
-    {"bash-new-emoji", 0, "$ echo 🥲 🫠 🧋Y 🤌 new", "$ echo 🥲 🫠 Y🧋 🤌 new",
-     kNewEmojiWhy},
-    {"bash-new-emoji", 1, "🥲 🫠 🧋Y 🤌 new", "🥲 🫠 🧋Y 🤌 new", kNewEmojiWhy},
+    {"bash-new-emoji", 0, Aspect::text, "$ echo 🥲 🫠 🧋Y 🤌 new",
+     "$ echo 🥲 🫠 Y🧋 🤌 new", kNewEmojiWhy},
+    {"bash-new-emoji", 0, Aspect::layout, "11111112-12-12-112-", "", kNewEmojiWhy},
+    {"bash-new-emoji", 1, Aspect::layout, "2-12-12-112-", "", kNewEmojiWhy},
+    {"nano-ascii", 0, Aspect::renditions, "0-99 fg=d bg=d inverse; ", "0-98 fg=d bg=d inverse; ",
+     kRepeatWhy},
 };
 
 class ProgramReplay : public testing::TestWithParam<const char*> {};
@@ -154,22 +266,24 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
 
     const Screen ours = ourScreen(bytes, bytes.size());
     const Screen theirs = libvtermScreen(bytes);
-    for (int r = 0; r < kRows; ++r) {
-        const KnownDifference* known = nullptr;
-        for (const KnownDifference& k : kKnownDifferences) {
-            if (name == k.fixture && r == k.row) {
-                known = &k;
+    for (Aspect aspect : {Aspect::text, Aspect::layout, Aspect::renditions}) {
+        const std::vector<std::string>& mine = aspectOf(ours, aspect);
+        const std::vector<std::string>& other = aspectOf(theirs, aspect);
+        for (int r = 0; r < kRows; ++r) {
+            SCOPED_TRACE(name + " row " + std::to_string(r) + " aspect " +
+                         std::to_string(int(aspect)));
+            const KnownDifference* known = nullptr;
+            for (const KnownDifference& k : kKnownDifferences) {
+                if (name == k.fixture && r == k.row && aspect == k.aspect) {
+                    known = &k;
+                }
             }
-        }
-        if (known) {
-            EXPECT_EQ(ours.rows[r], known->ours) << name << " row " << r << ": " << known->why;
-            EXPECT_EQ(theirs.rows[r], known->libvterm)
-                << name << " row " << r << ": " << known->why;
-            EXPECT_NE(ours.layouts[r], theirs.layouts[r])
-                << name << " row " << r << ": " << known->why;
-        } else {
-            EXPECT_EQ(ours.rows[r], theirs.rows[r]) << name << " row " << r;
-            EXPECT_EQ(ours.layouts[r], theirs.layouts[r]) << name << " row " << r << " layout";
+            if (known) {
+                EXPECT_EQ(mine[r], known->ours) << known->why;
+                EXPECT_EQ(other[r], known->libvterm) << known->why;
+            } else {
+                EXPECT_EQ(mine[r], other[r]);
+            }
         }
     }
     EXPECT_EQ(ours.cursorRow, theirs.cursorRow) << name << " cursor row";
@@ -178,6 +292,8 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
     // Reads from a pty end anywhere, inside a sequence or a character: odd chunks give the same.
     const Screen chunked = ourScreen(bytes, 7);
     EXPECT_EQ(chunked.rows, ours.rows) << name << " fed in chunks of 7 bytes";
+    EXPECT_EQ(chunked.layouts, ours.layouts) << name << " fed in chunks of 7 bytes";
+    EXPECT_EQ(chunked.renditions, ours.renditions) << name << " fed in chunks of 7 bytes";
 }
 
 // The fixtures' names; record.sh beside them says how each was made.
