@@ -51,6 +51,7 @@ struct Screen {
     std::vector<std::string> rows;
     std::vector<std::string> layouts;
     std::vector<std::string> renditions;
+    std::vector<std::string> scrollback; // oldest first, each "text | layout"
     int cursorRow = 0;
     int cursorCol = 0;
 };
@@ -130,6 +131,66 @@ std::string trimmedLayout(std::string layout) {
     return layout;
 }
 
+// One row as the comparison sees it (see Screen).
+struct RowLook {
+    std::string text;
+    std::string layout;
+    std::string renditions;
+};
+
+RowLook lookOfOurRow(const TerminalRowView& row) {
+    RowLook look;
+    std::string current;
+    int start = 0;
+    for (int c = 0; c < row.size(); ++c) {
+        if (row.isContinuation(c)) {
+            look.layout += '-';
+            continue;
+        }
+        const std::string cluster = row.cluster(c);
+        look.text += cluster;
+        look.layout += row.cellWidth(c) == 2 ? '2' : '1';
+        extendRuns(look.renditions, current, start, c,
+                   ourRendition(row.attributes(c), cluster == " "));
+    }
+    extendRuns(look.renditions, current, start, row.size(), {});
+    look.text = trimmed(look.text);
+    look.layout = trimmedLayout(look.layout);
+    return look;
+}
+
+RowLook lookOfLibvtermRow(const VTermScreenCell* cells, int cols) {
+    RowLook look;
+    std::string current;
+    int start = 0;
+    for (int c = 0; c < cols; ++c) {
+        const VTermScreenCell& cell = cells[c];
+        if (cell.chars[0] == std::uint32_t(-1)) { // right half of a wide character
+            look.layout += '-';
+            continue;
+        }
+        look.layout += cell.width == 2 ? '2' : '1';
+        extendRuns(look.renditions, current, start, c, libvtermRendition(cell));
+        if (cell.chars[0] == 0) {
+            look.text += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+            appendUtf8(look.text, cell.chars[i]);
+        }
+    }
+    extendRuns(look.renditions, current, start, cols, {});
+    look.text = trimmed(look.text);
+    look.layout = trimmedLayout(look.layout);
+    return look;
+}
+
+void addRow(Screen& screen, RowLook look) {
+    screen.rows.push_back(std::move(look.text));
+    screen.layouts.push_back(std::move(look.layout));
+    screen.renditions.push_back(std::move(look.renditions));
+}
+
 Screen ourScreen(const std::string& bytes, std::size_t chunk) {
     ANSITerminalEmulator emulator(kRows, kCols, 1000);
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
@@ -138,71 +199,42 @@ Screen ourScreen(const std::string& bytes, std::size_t chunk) {
     Screen screen;
     const TerminalSnapshot snapshot = emulator.snapshot();
     for (int r = 0; r < kRows; ++r) {
-        const TerminalRowView row = snapshot.line(snapshot.totalLineCount() - kRows + r);
-        std::string text;
-        std::string layout;
-        std::string runs;
-        std::string current;
-        int start = 0;
-        for (int c = 0; c < row.size(); ++c) {
-            if (row.isContinuation(c)) {
-                layout += '-';
-                continue;
-            }
-            text += row.cluster(c);
-            layout += row.cellWidth(c) == 2 ? '2' : '1';
-            extendRuns(runs, current, start, c,
-                       ourRendition(row.attributes(c), row.scalar(c) == U' ' &&
-                                                           row.cellWidth(c) == 1 &&
-                                                           row.cluster(c) == " "));
-        }
-        extendRuns(runs, current, start, row.size(), {});
-        screen.rows.push_back(trimmed(text));
-        screen.layouts.push_back(trimmedLayout(layout));
-        screen.renditions.push_back(runs);
+        addRow(screen, lookOfOurRow(snapshot.line(snapshot.totalLineCount() - kRows + r)));
+    }
+    for (int i = 0; i < emulator.scrollbackSize(); ++i) {
+        RowLook look = lookOfOurRow(emulator.scrollbackRow(i));
+        screen.scrollback.push_back(look.text + " | " + look.layout);
     }
     screen.cursorRow = emulator.cursorRow();
     screen.cursorCol = emulator.cursorCol();
     return screen;
 }
 
+int pushLine(int cols, const VTermScreenCell* cells, void* user) {
+    RowLook look = lookOfLibvtermRow(cells, cols);
+    static_cast<Screen*>(user)->scrollback.push_back(look.text + " | " + look.layout);
+    return 1;
+}
+
 Screen libvtermScreen(const std::string& bytes) {
+    Screen screen;
     VTerm* vt = vterm_new(kRows, kCols);
     vterm_set_utf8(vt, 1);
     VTermScreen* vtScreen = vterm_obtain_screen(vt);
+    VTermScreenCallbacks callbacks{};
+    callbacks.sb_pushline = pushLine;
+    vterm_screen_set_callbacks(vtScreen, &callbacks, &screen);
     vterm_screen_enable_altscreen(vtScreen, 1);
     vterm_screen_reset(vtScreen, 1);
     vterm_input_write(vt, bytes.data(), bytes.size());
     vterm_screen_flush_damage(vtScreen);
 
-    Screen screen;
     for (int r = 0; r < kRows; ++r) {
-        std::string text;
-        std::string layout;
-        std::string runs;
-        std::string current;
-        int start = 0;
+        std::vector<VTermScreenCell> cells(kCols);
         for (int c = 0; c < kCols; ++c) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(vtScreen, VTermPos{r, c}, &cell);
-            if (cell.chars[0] == std::uint32_t(-1)) { // right half of a wide character
-                layout += '-';
-                continue;
-            }
-            layout += cell.width == 2 ? '2' : '1';
-            extendRuns(runs, current, start, c, libvtermRendition(cell));
-            if (cell.chars[0] == 0) {
-                text += ' ';
-                continue;
-            }
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-                appendUtf8(text, cell.chars[i]);
-            }
+            vterm_screen_get_cell(vtScreen, VTermPos{r, c}, &cells[std::size_t(c)]);
         }
-        extendRuns(runs, current, start, kCols, {});
-        screen.rows.push_back(trimmed(text));
-        screen.layouts.push_back(trimmedLayout(layout));
-        screen.renditions.push_back(runs);
+        addRow(screen, lookOfLibvtermRow(cells.data(), kCols));
     }
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
@@ -286,6 +318,7 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
             }
         }
     }
+    EXPECT_EQ(ours.scrollback, theirs.scrollback) << name << " scrollback";
     EXPECT_EQ(ours.cursorRow, theirs.cursorRow) << name << " cursor row";
     EXPECT_EQ(ours.cursorCol, theirs.cursorCol) << name << " cursor column";
 
@@ -294,14 +327,15 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
     EXPECT_EQ(chunked.rows, ours.rows) << name << " fed in chunks of 7 bytes";
     EXPECT_EQ(chunked.layouts, ours.layouts) << name << " fed in chunks of 7 bytes";
     EXPECT_EQ(chunked.renditions, ours.renditions) << name << " fed in chunks of 7 bytes";
+    EXPECT_EQ(chunked.scrollback, ours.scrollback) << name << " fed in chunks of 7 bytes";
 }
 
 // The fixtures' names; record.sh beside them says how each was made.
 const char* const kFixtures[] = {
-    "htop",       "htop-ascii",   "nano",          "nano-ascii", "vim-split", "vim-scroll",
-    "vim-wide",   "less",         "less-wide",     "man",        "mc",        "tmux",
-    "dialog",     "dialog-ascii", "bash-readline", "bash-tabs",  "bash-wide", "bash-new-emoji",
-    "bash-modes", "mc-ascii",     "whiptail",      "top",
+    "htop",       "htop-ascii",   "nano",          "nano-ascii", "vim-split",   "vim-scroll",
+    "vim-wide",   "less",         "less-wide",     "man",        "mc",          "tmux",
+    "dialog",     "dialog-ascii", "bash-readline", "bash-tabs",  "bash-wide",   "bash-new-emoji",
+    "bash-modes", "mc-ascii",     "whiptail",      "top",        "bash-scroll",
 };
 
 INSTANTIATE_TEST_SUITE_P(RecordedPrograms, ProgramReplay, testing::ValuesIn(kFixtures),
