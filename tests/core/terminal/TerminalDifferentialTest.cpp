@@ -332,10 +332,11 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
 
 // The fixtures' names; record.sh beside them says how each was made.
 const char* const kFixtures[] = {
-    "htop",       "htop-ascii",   "nano",          "nano-ascii", "vim-split",   "vim-scroll",
-    "vim-wide",   "less",         "less-wide",     "man",        "mc",          "tmux",
-    "dialog",     "dialog-ascii", "bash-readline", "bash-tabs",  "bash-wide",   "bash-new-emoji",
-    "bash-modes", "mc-ascii",     "whiptail",      "top",        "bash-scroll",
+    "htop",       "htop-ascii", "nano",           "nano-ascii",   "vim-split",
+    "vim-scroll", "vim-wide",   "less",           "less-wide",    "man",
+    "mc",         "tmux",       "dialog",         "dialog-ascii", "bash-readline",
+    "bash-tabs",  "bash-wide",  "bash-new-emoji", "bash-modes",   "mc-ascii",
+    "whiptail",   "top",        "bash-scroll",    "vim-color",    "vimdiff",
 };
 
 INSTANTIATE_TEST_SUITE_P(RecordedPrograms, ProgramReplay, testing::ValuesIn(kFixtures),
