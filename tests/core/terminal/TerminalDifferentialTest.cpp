@@ -302,8 +302,8 @@ TEST_P(ProgramReplay, showsTheSameScreenAsLibvterm) {
         const std::vector<std::string>& mine = aspectOf(ours, aspect);
         const std::vector<std::string>& other = aspectOf(theirs, aspect);
         for (int r = 0; r < kRows; ++r) {
-            SCOPED_TRACE(name + " row " + std::to_string(r) + " aspect " +
-                         std::to_string(int(aspect)));
+            static constexpr const char* kAspectNames[] = {"text", "layout", "renditions"};
+            SCOPED_TRACE(name + " row " + std::to_string(r) + " " + kAspectNames[int(aspect)]);
             const KnownDifference* known = nullptr;
             for (const KnownDifference& k : kKnownDifferences) {
                 if (name == k.fixture && r == k.row && aspect == k.aspect) {
