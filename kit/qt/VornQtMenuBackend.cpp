@@ -23,6 +23,11 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Titles are plain text: a lone '&' would become a mnemonic and show as an underlined space.
+QString menuText(const std::string& title) {
+    return qs(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // The editing action reaches the focused widget through its slot of the same name (line edits,
 // text edits), else as the key the widget answers itself (the terminal's Ctrl+Shift+C/V). Only
 // keys a terminal never passes on are sent that way: Ctrl+Z would suspend the shell's job.
@@ -86,7 +91,7 @@ QAction* VornQtMenuBackend::action(VornMenuItemHandle handle) const {
 }
 
 VornMenuHandle VornQtMenuBackend::createMenu(const std::string& title) {
-    auto* menu = new QMenu(qs(title), m_bar);
+    auto* menu = new QMenu(menuText(title), m_bar);
     const VornMenuHandle handle = m_nextHandle++;
     m_menus[handle] = menu;
     connect(menu, &QMenu::aboutToShow, this, [this, handle] {
@@ -116,7 +121,7 @@ VornMenuItemHandle VornQtMenuBackend::addItem(VornMenuHandle menuHandle, const s
     if (!m) {
         return 0;
     }
-    QAction* action = m->addAction(qs(title));
+    QAction* action = m->addAction(menuText(title));
     if (!shortcut.empty()) {
         action->setShortcut(QKeySequence::fromString(qs(shortcut), QKeySequence::PortableText));
     }
@@ -162,13 +167,13 @@ void VornQtMenuBackend::removeAllItems(VornMenuHandle menuHandle) {
 
 void VornQtMenuBackend::setMenuTitle(VornMenuHandle handle, const std::string& title) {
     if (QMenu* m = menu(handle)) {
-        m->setTitle(qs(title));
+        m->setTitle(menuText(title));
     }
 }
 
 void VornQtMenuBackend::setItemTitle(VornMenuItemHandle handle, const std::string& title) {
     if (QAction* a = action(handle)) {
-        a->setText(qs(title));
+        a->setText(menuText(title));
     }
 }
 

@@ -140,6 +140,17 @@ protected:
     std::unique_ptr<StudioMenuBar> m_menuBar;
 };
 
+TEST_F(VornTermMenuKeysTest, AnAmpersandInATitleIsShownAsItselfNotAsAMnemonic) {
+    bool found = false;
+    for (const QAction* action : m_window->menuBar()->findChildren<QAction*>()) {
+        if (action->text().startsWith(QStringLiteral("Send Feedback"))) {
+            found = true;
+            EXPECT_EQ(action->text(), QStringLiteral("Send Feedback && Ideas…"));
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(VornTermMenuKeysTest, EachKeyIsDefinedOnceAndReachesItsOperation) {
     // Qt fires neither of two equal shortcuts, so no window action may repeat a menu key.
     std::set<QString> menuKeys;
