@@ -30,6 +30,7 @@ TermStudioViewModel::TermStudioViewModel(PrivateTag, TermStudioDependencies depe
     , m_homeDirectory(dependencies.homeDirectory ? *dependencies.homeDirectory
                                                  : SSHCommandBuilder::currentUserHomeDirectory())
     , m_sshExecutablePath(std::move(dependencies.sshExecutablePath))
+    , m_askpassBroker(std::move(dependencies.askpassBroker))
     , m_language(dependencies.language ? *dependencies.language
                                        : vornkit::VornLanguage::current()) {}
 
@@ -264,8 +265,25 @@ void TermStudioViewModel::connectHost(const SSHHostProfile& profile,
         showToast(description, true);
         return;
     }
+    auto grant =
+        m_askpassBroker ? m_askpassBroker->issue(profile, spec.value().environment) : nullptr;
     auto pane = makePane(profile.name.empty() ? profile.displayDestination() : profile.name,
                          std::move(spec).value(), profile, std::nullopt);
+    if (grant) {
+        // The token lives as long as this pane's ssh: revoked when it ends or the pane goes.
+        auto holder = std::make_shared<std::shared_ptr<SSHAskpassGrant>>(std::move(grant));
+        pane->addObserver(
+            [holder, weakPane = std::weak_ptr(pane)](TerminalPaneSession::Field field) {
+                const auto target = weakPane.lock();
+                if (field == TerminalPaneSession::Field::state && target) {
+                    const auto kind = target->state().kind();
+                    if (kind == PTYSessionState::Kind::exited ||
+                        kind == PTYSessionState::Kind::failed) {
+                        holder->reset();
+                    }
+                }
+            });
+    }
     const auto index = activeTabIndex();
     if (inSplit && *inSplit != TerminalSplitMode::single && index &&
         !m_tabs[*index].secondaryPane) {

@@ -10,6 +10,7 @@
 #include "app/studio/TerminalPaneSession.h"
 #include "app/studio/TerminalSplitMode.h"
 #include "app/studio/TerminalWorkspaceTab.h"
+#include "core/askpass/SSHAskpassBroker.h"
 #include "core/library/CommandSnippet.h"
 #include "core/library/TermSettings.h"
 #include "core/library/TermURLCommand.h"
@@ -52,6 +53,9 @@ struct TermStudioDependencies {
     // The ssh client SSH panes run; /usr/bin/ssh when unset. Lets end-to-end tests reach a
     // private server through a client wrapper that carries its own configuration.
     std::optional<std::string> sshExecutablePath;
+    // Answers the password and passphrase prompts of SSH panes from the keyring; none: ssh asks
+    // on the pane's terminal as usual.
+    std::shared_ptr<SSHAskpassBroker> askpassBroker;
 };
 
 // UI thread only. Create it through create(): construction loads the vault, follows the tunnel
@@ -245,6 +249,7 @@ private:
     vornkit::VornSuiteTelemetryBus* m_telemetryBus;
     std::string m_homeDirectory;
     std::optional<std::string> m_sshExecutablePath;
+    std::shared_ptr<SSHAskpassBroker> m_askpassBroker;
 
     std::vector<SSHHostProfile> m_hosts;
     std::vector<SSHTunnelRule> m_tunnels;
