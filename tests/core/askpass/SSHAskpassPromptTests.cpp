@@ -60,7 +60,8 @@ TEST(SSHAskpassPrompt, summaryIsOnePrintableBoundedLine) {
               "(yes/no/[fingerprint])?");
     EXPECT_EQ(Prompt::summary("Verification code: "), "Verification code:");
     EXPECT_EQ(Prompt::summary("\x1b]0;title\x07"
-                             "code\r\n"), "]0;titlecode");
+                              "code\r\n"),
+              "]0;titlecode");
     EXPECT_EQ(Prompt::summary(""), "");
 
     // Cut at the limit, never inside a UTF-8 sequence.
