@@ -3,6 +3,7 @@
 #include "core/askpass/SSHAskpassBroker.h"
 
 #include "core/askpass/SSHAskpassWire.h"
+#include "core/ssh/SSHHelperPath.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -116,35 +116,6 @@ bool isExpectedPeer(pid_t peer, bool requireDirectGrandchild) {
         current = parentOf(current);
     }
     return false;
-}
-
-std::string readRequest(int fd) {
-    std::string request;
-    char buffer[1024];
-    while (request.size() <= SSHAskpassWire::kRequestLimit) {
-        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        request.append(buffer, static_cast<std::size_t>(count));
-    }
-    return request;
-}
-
-void sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
 }
 
 struct ParsedRequest {
@@ -341,13 +312,14 @@ private:
         socklen_t peerSize = sizeof peer;
         if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 ||
             peer.uid != ::geteuid() || !isExpectedPeer(peer.pid, options.requireDirectGrandchild)) {
-            sendAll(connection, decline);
+            SSHAskpassWire::sendAll(connection, decline);
             return;
         }
-        const std::string request = readRequest(connection);
+        const std::string request =
+            SSHAskpassWire::receiveUpTo(connection, SSHAskpassWire::kRequestLimit);
         const auto parsed = parseRequest(request);
         if (!parsed) {
-            sendAll(connection, decline);
+            SSHAskpassWire::sendAll(connection, decline);
             return;
         }
         const SSHAskpassPromptKind kind = SSHAskpassPrompt::classify(parsed->prompt);
@@ -367,7 +339,7 @@ private:
             }
         }
         if (!granted || !options.lookup) {
-            sendAll(connection, decline);
+            SSHAskpassWire::sendAll(connection, decline);
             return;
         }
         std::optional<std::string> secret = options.lookup(granted->hostID);
@@ -376,13 +348,13 @@ private:
             if (secret) {
                 wipe(*secret);
             }
-            sendAll(connection, decline);
+            SSHAskpassWire::sendAll(connection, decline);
             return;
         }
         std::string reply(1, SSHAskpassWire::kAnswer);
         reply += *secret;
         wipe(*secret);
-        sendAll(connection, reply);
+        SSHAskpassWire::sendAll(connection, reply);
         wipe(reply);
         if (options.onAnswer) {
             options.onAnswer(granted->hostName, kind);
@@ -414,16 +386,7 @@ SSHAskpassGrant::~SSHAskpassGrant() {
 }
 
 std::string SSHAskpassBroker::defaultHelperPath() {
-    if (const char* overridden = std::getenv("VORNTERM_ASKPASS_HELPER");
-        overridden != nullptr && *overridden == '/') {
-        return overridden;
-    }
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return {};
-    }
-    return (self.parent_path() / kHelperName).string();
+    return helperProgramPath(kHelperName, "VORNTERM_ASKPASS_HELPER");
 }
 
 std::unique_ptr<SSHAskpassBroker> SSHAskpassBroker::create(Options options, std::string* error) {

@@ -78,33 +78,9 @@ std::optional<std::string> askVornTerm(std::string_view prompt) {
     std::string request(SSHAskpassWire::kRequestHeader);
     request += token + "\n" + host + "\n";
     request += prompt.substr(0, SSHAskpassWire::kPromptLimit);
-    // VornTerm may reply and close before reading everything: no SIGPIPE for that.
-    std::string_view unsent(request);
-    while (!unsent.empty()) {
-        const ssize_t count = ::send(fd, unsent.data(), unsent.size(), MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        unsent.remove_prefix(static_cast<std::size_t>(count));
-    }
+    SSHAskpassWire::sendAll(fd, request);
     ::shutdown(fd, SHUT_WR);
-
-    std::string reply;
-    char buffer[4096];
-    while (reply.size() <= SSHAskpassWire::kSecretLimit + 1) {
-        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        reply.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::explicit_bzero(buffer, sizeof buffer);
+    std::string reply = SSHAskpassWire::receiveUpTo(fd, SSHAskpassWire::kSecretLimit + 1);
     ::close(fd);
     if (reply.size() < 2 || reply.size() > SSHAskpassWire::kSecretLimit + 1 ||
         reply.front() != SSHAskpassWire::kAnswer) {

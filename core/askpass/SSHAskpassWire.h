@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vornterm::SSHAskpassWire {
@@ -29,5 +30,11 @@ inline constexpr std::size_t kPromptLimit = 4096;
 inline constexpr std::size_t kRequestLimit = kPromptLimit + 512;
 // A reply carries at most this much secret.
 inline constexpr std::size_t kSecretLimit = 64 * 1024;
+
+// Sends everything it can on a socket; a peer that closed early raises no SIGPIPE.
+void sendAll(int socket, std::string_view bytes);
+// Reads until the peer stops sending, an error or timeout, or more than `limit` bytes arrived
+// (so a result longer than `limit` means the peer sent too much). The read buffer is wiped.
+std::string receiveUpTo(int socket, std::size_t limit);
 
 } // namespace vornterm::SSHAskpassWire

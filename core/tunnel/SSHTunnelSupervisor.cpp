@@ -3,6 +3,7 @@
 
 #include "core/askpass/SSHAskpassWire.h"
 #include "core/ssh/SSHCommandBuilder.h"
+#include "core/ssh/SSHHelperPath.h"
 #include "core/ssh/SSHText.h"
 #include "core/tunnel/SSHTunnelProcess.h"
 #include "core/tunnel/SSHTunnelStderrPipe.h"
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -630,17 +630,7 @@ std::size_t SSHTunnelSupervisor::activeCount() const {
 }
 
 std::string SSHTunnelSupervisor::defaultExecHelperPath() {
-    // For programs run from elsewhere in the build tree (tests, the soak benchmark).
-    if (const char* overridden = std::getenv("VORNTERM_TUNNEL_EXEC_HELPER");
-        overridden != nullptr && *overridden == '/') {
-        return overridden;
-    }
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return {};
-    }
-    return (self.parent_path() / kExecHelperName).string();
+    return helperProgramPath(kExecHelperName, "VORNTERM_TUNNEL_EXEC_HELPER");
 }
 
 std::string SSHTunnelSupervisor::normalizedBindAddress(std::string_view address) {
