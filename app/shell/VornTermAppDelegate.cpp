@@ -1,12 +1,12 @@
 // VornTerm's application delegate.
 #include "app/shell/VornTermAppDelegate.h"
 
+#include "app/studio/TermStudioAskpass.h"
 #include "app/ui/TermQtClipboard.h"
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
 #include "app/ui/tray/MenuBarTermController.h"
 #include "kit/hotkey/VornGlobalHotkeyManager.h"
-#include "kit/keyring/VornKeychainStore.h"
 #include "kit/log/VornAppVersion.h"
 #include "kit/qt/VornAppKitLauncher.h"
 
@@ -14,34 +14,6 @@
 #include <QSysInfo>
 
 namespace vornterm {
-
-namespace {
-
-// The broker that answers ssh's password and passphrase prompts from the keyring. Without it
-// (no usable runtime directory, helper missing) ssh simply asks the user, so this only logs.
-std::shared_ptr<SSHAskpassBroker>
-makeAskpassBroker(const std::shared_ptr<vornkit::VornAppLogger>& logger) {
-    SSHAskpassBroker::Options options;
-    options.lookup = [](const TermUUID& hostID) {
-        return vornkit::VornKeychainStore::load(TermVaultStore::keychainService,
-                                                TermVaultStore::keychainAccount(hostID));
-    };
-    options.onAnswer = [logger](const std::string& hostName, SSHAskpassPromptKind kind) {
-        logger->info(
-            std::string("The keyring answered a ") +
-                (kind == SSHAskpassPromptKind::keyPassphrase ? "key passphrase" : "password") +
-                " prompt for host " + hostName,
-            "ssh");
-    };
-    std::string error;
-    std::shared_ptr<SSHAskpassBroker> broker = SSHAskpassBroker::create(std::move(options), &error);
-    if (!broker) {
-        logger->error("Stored secrets cannot answer ssh prompts: " + error, "ssh");
-    }
-    return broker;
-}
-
-} // namespace
 
 std::shared_ptr<VornTermAppDelegate>
 VornTermAppDelegate::create(TermStudioDependencies dependencies) {
@@ -56,20 +28,12 @@ VornTermAppDelegate::VornTermAppDelegate(TermStudioDependencies dependencies) {
         dependencies.logger = vornkit::VornAppLogger::shared("VornTerm");
     }
     if (!dependencies.askpassBroker) {
-        dependencies.askpassBroker = makeAskpassBroker(dependencies.logger);
+        dependencies.askpassBroker = makeKeyringAskpassBroker(dependencies.logger);
     }
     if (!dependencies.tunnelSupervisor) {
         SSHTunnelSupervisor::Options options;
         if (dependencies.askpassBroker) {
-            options.clientEnvironment =
-                [weakBroker = std::weak_ptr(dependencies.askpassBroker)](
-                    const SSHHostProfile& profile,
-                    std::map<std::string, std::string>& environment) -> std::shared_ptr<void> {
-                if (const auto broker = weakBroker.lock()) {
-                    return broker->issue(profile, environment);
-                }
-                return nullptr;
-            };
+            options.clientEnvironment = tunnelAskpassEnvironment(dependencies.askpassBroker);
         }
         dependencies.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>(std::move(options));
     }

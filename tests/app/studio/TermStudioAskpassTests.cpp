@@ -1,5 +1,6 @@
 // SSH panes of hosts that log in with their stored secret: the askpass environment they start
 // with, and its token's end with the pane's ssh.
+#include "app/studio/TermStudioAskpass.h"
 #include "tests/app/studio/TermStudioTestSupport.h"
 #include "tests/core/askpass/AskpassTestSupport.h"
 
@@ -72,6 +73,40 @@ TEST_F(StudioAskpassTest, onlyPanesOfHostsLoggingInWithTheirSecretGetAGrantThatE
     EXPECT_EQ(m_lookups.load(), 0);
     EXPECT_EQ(runAskpassHelper(prompt, second->launchSpec().environment, false).output,
               "stored pw\n");
+}
+
+// The application's broker: the secret comes from the keyring item the host editor stored, and
+// only the fact of the answer reaches the log.
+using StudioKeyringAskpassTest = StudioFixture;
+
+TEST_F(StudioKeyringAskpassTest, theKeyringAnswersAPromptAndTheLogSaysSoWithoutTheSecret) {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == nullptr || *bus == '\0') {
+        GTEST_SKIP() << "no session bus: run under scripts/with-test-services.sh";
+    }
+    m_askpassBroker = makeKeyringAskpassBroker(m_logger, kAskpassHelperPath);
+    ASSERT_NE(m_askpassBroker, nullptr);
+    auto& model = makeModel();
+    const auto host = makeHost("vault-web", "127.0.0.1", 22, "deploy", true);
+    const std::string secret = "kr-secret-" + TermUUID::generate().uuidString();
+    model.saveHost(host, secret);
+
+    auto grant = m_askpassBroker->issue(host);
+    ASSERT_NE(grant, nullptr);
+    const auto run = runAskpassHelper("Enter passphrase for key '/k': ", grant->environment());
+    EXPECT_EQ(run.output, secret + "\n");
+    EXPECT_EQ(logMessages("ssh").back(),
+              "The keyring answered a key passphrase prompt for host vault-web");
+
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir)) {
+        if (entry.is_regular_file()) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string content((std::istreambuf_iterator<char>(file)),
+                                      std::istreambuf_iterator<char>());
+            EXPECT_EQ(content.find(secret), std::string::npos) << entry.path();
+        }
+    }
+    model.vaultStore().deleteSecret(host.id);
 }
 
 } // namespace
