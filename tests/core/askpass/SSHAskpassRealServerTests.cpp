@@ -42,19 +42,29 @@ std::string randomText(std::size_t bytes) {
 
 // A throwaway local account with a random password, for password logins (root only).
 class ThrowawayUser {
+    // Tests running at the same time contend for the lock on the account files: try again.
+    static bool retried(const std::vector<std::string>& argv) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (runToCompletion(argv) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
 public:
     explicit ThrowawayUser(const std::string& home)
         : m_name("vtask" + randomText(6))
         , m_password("pw-" + randomText(20)) {
-        m_created =
-            runToCompletion({"/usr/sbin/useradd", "-M", "-d", home, "-s", "/bin/sh", m_name}) == 0;
+        m_created = retried({"/usr/sbin/useradd", "-M", "-d", home, "-s", "/bin/sh", m_name});
         if (m_created) {
             const std::string script =
                 "echo '" + m_name + ":" + m_password + "' | /usr/sbin/chpasswd";
-            m_created = std::system(script.c_str()) == 0;
+            m_created = retried({"/bin/sh", "-c", script});
         }
     }
-    ~ThrowawayUser() { runToCompletion({"/usr/sbin/userdel", m_name}); }
+    ~ThrowawayUser() { retried({"/usr/sbin/userdel", m_name}); }
     bool created() const { return m_created; }
     const std::string& name() const { return m_name; }
     const std::string& password() const { return m_password; }
