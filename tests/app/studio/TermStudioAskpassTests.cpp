@@ -73,6 +73,14 @@ TEST_F(StudioAskpassTest, onlyPanesOfHostsLoggingInWithTheirSecretGetAGrantThatE
     EXPECT_EQ(m_lookups.load(), 0);
     EXPECT_EQ(runAskpassHelper(prompt, second->launchSpec().environment, false).output,
               "stored pw\n");
+
+    // Restarting the ended pane starts a new connection with a grant of its own.
+    model.restartPane(first);
+    const auto restarted = model.focusedPane();
+    ASSERT_NE(restarted, first);
+    const auto& fresh = restarted->launchSpec().environment;
+    EXPECT_NE(fresh.at("VORNTERM_ASKPASS_TOKEN"), environment.at("VORNTERM_ASKPASS_TOKEN"));
+    EXPECT_EQ(runAskpassHelper(prompt, fresh, false).output, "stored pw\n");
 }
 
 // The application's broker: the secret comes from the keyring item the host editor stored, and
