@@ -229,8 +229,8 @@ private:
     // English or Turkish by the model's language.
     std::string text(std::string_view en, std::string_view tr) const;
 
-    // A pane for a saved host: with a fresh askpass grant (replacing any in the spec) when the
-    // host logs in with its stored secret, held until the pane's ssh ends.
+    // A pane for a saved host: with a fresh askpass grant (replacing any in its launch environment)
+    // when the host logs in with its stored secret, held until the pane's ssh ends.
     std::shared_ptr<TerminalPaneSession> makeHostPane(std::string baseTitle, PTYLaunchSpec spec,
                                                       const SSHHostProfile& profile);
     std::shared_ptr<TerminalPaneSession> makePane(std::string baseTitle, PTYLaunchSpec spec,
