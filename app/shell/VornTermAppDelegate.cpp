@@ -1,6 +1,7 @@
 // VornTerm's application delegate.
 #include "app/shell/VornTermAppDelegate.h"
 
+#include "app/studio/TermStudioAskpass.h"
 #include "app/ui/TermQtClipboard.h"
 #include "app/ui/TermQtUIPort.h"
 #include "app/ui/TermStudioWindow.h"
@@ -23,11 +24,18 @@ VornTermAppDelegate::VornTermAppDelegate(TermStudioDependencies dependencies) {
     if (!dependencies.vaultStore) {
         dependencies.vaultStore = std::make_shared<TermVaultStore>();
     }
-    if (!dependencies.tunnelSupervisor) {
-        dependencies.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>();
-    }
     if (!dependencies.logger) {
         dependencies.logger = vornkit::VornAppLogger::shared("VornTerm");
+    }
+    if (!dependencies.askpassBroker) {
+        dependencies.askpassBroker = makeKeyringAskpassBroker(dependencies.logger);
+    }
+    if (!dependencies.tunnelSupervisor) {
+        SSHTunnelSupervisor::Options options;
+        if (dependencies.askpassBroker) {
+            options.clientEnvironment = tunnelAskpassEnvironment(dependencies.askpassBroker);
+        }
+        dependencies.tunnelSupervisor = std::make_shared<SSHTunnelSupervisor>(std::move(options));
     }
     if (!dependencies.uiPort) {
         dependencies.uiPort = std::make_shared<TermQtUIPort>(qApp);

@@ -45,6 +45,7 @@ HostEditorState HostEditorState::make(const std::optional<SSHHostProfile>& editi
     state.colorTag = host.colorTag;
     state.notes = host.notes;
     state.useKeychainSecret = host.useKeychainSecret;
+    state.logInWithStoredSecret = host.logInWithStoredSecret;
     state.hostID = host.id;
     state.isEditing = true;
     return state;
@@ -81,6 +82,7 @@ std::optional<SSHHostProfile> HostEditorState::makeProfile(vornkit::VornLanguage
         detail::trimmed(identityFilePath), detail::trimmed(proxyJump), std::move(group),
         detail::splitCommaList(tagsText), forwardAgent, keepAlive.value_or(kDefaultKeepAlive),
         colorTag, detail::trimmed(notes), useKeychainSecret);
+    profile.logInWithStoredSecret = logInWithStoredSecret;
     if (const auto error = SSHCommandBuilder::validate(profile)) {
         validationError = error->description();
         return std::nullopt;

@@ -29,6 +29,8 @@ struct HostEditorState {
     std::string notes;
     bool useKeychainSecret = false;
     std::string keychainSecretInput;
+    // "Use the stored secret to log in": only meaningful while useKeychainSecret is on.
+    bool logInWithStoredSecret = true;
     std::optional<std::string> validationError;
     TermUUID hostID = TermUUID::generate();
     bool isEditing = false;

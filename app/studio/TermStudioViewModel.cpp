@@ -30,6 +30,7 @@ TermStudioViewModel::TermStudioViewModel(PrivateTag, TermStudioDependencies depe
     , m_homeDirectory(dependencies.homeDirectory ? *dependencies.homeDirectory
                                                  : SSHCommandBuilder::currentUserHomeDirectory())
     , m_sshExecutablePath(std::move(dependencies.sshExecutablePath))
+    , m_askpassBroker(std::move(dependencies.askpassBroker))
     , m_language(dependencies.language ? *dependencies.language
                                        : vornkit::VornLanguage::current()) {}
 
@@ -199,6 +200,29 @@ TermStudioViewModel::makePane(std::string baseTitle, PTYLaunchSpec spec,
                                        std::move(quickSSHInfo), m_settings.scrollbackLines);
 }
 
+std::shared_ptr<TerminalPaneSession>
+TermStudioViewModel::makeHostPane(std::string baseTitle, PTYLaunchSpec spec,
+                                  const SSHHostProfile& profile) {
+    auto grant = m_askpassBroker ? m_askpassBroker->issue(profile, spec.environment) : nullptr;
+    auto pane = makePane(std::move(baseTitle), std::move(spec), profile, std::nullopt);
+    if (grant) {
+        // The token lives as long as this pane's ssh: revoked when it ends or the pane goes.
+        auto holder = std::make_shared<std::shared_ptr<SSHAskpassGrant>>(std::move(grant));
+        pane->addObserver(
+            [holder, weakPane = std::weak_ptr(pane)](TerminalPaneSession::Field field) {
+                const auto target = weakPane.lock();
+                if (field == TerminalPaneSession::Field::state && target) {
+                    const auto kind = target->state().kind();
+                    if (kind == PTYSessionState::Kind::exited ||
+                        kind == PTYSessionState::Kind::failed) {
+                        holder->reset();
+                    }
+                }
+            });
+    }
+    return pane;
+}
+
 void TermStudioViewModel::addPaneAsNewTab(const std::shared_ptr<TerminalPaneSession>& pane) {
     TerminalWorkspaceTab tab{TermUUID::generate(), pane, nullptr, TerminalSplitMode::single};
     m_tabs.push_back(tab);
@@ -264,8 +288,8 @@ void TermStudioViewModel::connectHost(const SSHHostProfile& profile,
         showToast(description, true);
         return;
     }
-    auto pane = makePane(profile.name.empty() ? profile.displayDestination() : profile.name,
-                         std::move(spec).value(), profile, std::nullopt);
+    auto pane = makeHostPane(profile.name.empty() ? profile.displayDestination() : profile.name,
+                             std::move(spec).value(), profile);
     const auto index = activeTabIndex();
     if (inSplit && *inSplit != TerminalSplitMode::single && index &&
         !m_tabs[*index].secondaryPane) {
@@ -424,8 +448,10 @@ void TermStudioViewModel::restartPane(const std::shared_ptr<TerminalPaneSession>
         return;
     }
     pane->controller().terminate();
-    auto fresh =
-        makePane(pane->baseTitle(), pane->launchSpec(), pane->hostProfile(), pane->quickSSHInfo());
+    auto fresh = pane->hostProfile()
+                     ? makeHostPane(pane->baseTitle(), pane->launchSpec(), *pane->hostProfile())
+                     : makePane(pane->baseTitle(), pane->launchSpec(), pane->hostProfile(),
+                                pane->quickSSHInfo());
     for (auto& tab : m_tabs) {
         std::shared_ptr<TerminalPaneSession>* slot = nullptr;
         if (tab.primaryPane == pane) {

@@ -10,6 +10,7 @@
 #include "app/studio/TerminalPaneSession.h"
 #include "app/studio/TerminalSplitMode.h"
 #include "app/studio/TerminalWorkspaceTab.h"
+#include "core/askpass/SSHAskpassBroker.h"
 #include "core/library/CommandSnippet.h"
 #include "core/library/TermSettings.h"
 #include "core/library/TermURLCommand.h"
@@ -52,6 +53,9 @@ struct TermStudioDependencies {
     // The ssh client SSH panes run; /usr/bin/ssh when unset. Lets end-to-end tests reach a
     // private server through a client wrapper that carries its own configuration.
     std::optional<std::string> sshExecutablePath;
+    // Answers the password and passphrase prompts of SSH panes from the keyring; none: ssh asks
+    // on the pane's terminal as usual.
+    std::shared_ptr<SSHAskpassBroker> askpassBroker;
 };
 
 // UI thread only. Create it through create(): construction loads the vault, follows the tunnel
@@ -225,6 +229,10 @@ private:
     // English or Turkish by the model's language.
     std::string text(std::string_view en, std::string_view tr) const;
 
+    // A pane for a saved host: with a fresh askpass grant (replacing any in its launch environment)
+    // when the host logs in with its stored secret, held until the pane's ssh ends.
+    std::shared_ptr<TerminalPaneSession> makeHostPane(std::string baseTitle, PTYLaunchSpec spec,
+                                                      const SSHHostProfile& profile);
     std::shared_ptr<TerminalPaneSession> makePane(std::string baseTitle, PTYLaunchSpec spec,
                                                   std::optional<SSHHostProfile> hostProfile,
                                                   std::optional<TermQuickSSHInfo> quickSSHInfo);
@@ -245,6 +253,7 @@ private:
     vornkit::VornSuiteTelemetryBus* m_telemetryBus;
     std::string m_homeDirectory;
     std::optional<std::string> m_sshExecutablePath;
+    std::shared_ptr<SSHAskpassBroker> m_askpassBroker;
 
     std::vector<SSHHostProfile> m_hosts;
     std::vector<SSHTunnelRule> m_tunnels;

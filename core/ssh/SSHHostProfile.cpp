@@ -47,7 +47,7 @@ std::string SSHHostProfile::sftpURLString() const {
 }
 
 nlohmann::json SSHHostProfile::toJSON() const {
-    return nlohmann::json{
+    nlohmann::json json{
         {"id", id.uuidString()},
         {"name", name},
         {"hostname", hostname},
@@ -63,6 +63,10 @@ nlohmann::json SSHHostProfile::toJSON() const {
         {"notes", notes},
         {"useKeychainSecret", useKeychainSecret},
     };
+    if (!logInWithStoredSecret) {
+        json["logInWithStoredSecret"] = false;
+    }
+    return json;
 }
 
 SSHHostProfile SSHHostProfile::fromJSON(const nlohmann::json& json) {
@@ -86,10 +90,14 @@ SSHHostProfile SSHHostProfile::fromJSON(const nlohmann::json& json) {
     }
     auto notes = reader.string("notes");
     const bool useKeychainSecret = reader.boolean("useKeychainSecret");
-    return SSHHostProfile(id, std::move(name), std::move(hostname), port, std::move(username),
-                          std::move(identityFilePath), std::move(proxyJump), std::move(groupName),
-                          std::move(tags), forwardAgent, keepAliveIntervalSec, *colorTag,
-                          std::move(notes), useKeychainSecret);
+    SSHHostProfile profile(id, std::move(name), std::move(hostname), port, std::move(username),
+                           std::move(identityFilePath), std::move(proxyJump), std::move(groupName),
+                           std::move(tags), forwardAgent, keepAliveIntervalSec, *colorTag,
+                           std::move(notes), useKeychainSecret);
+    if (json.contains("logInWithStoredSecret")) {
+        profile.logInWithStoredSecret = reader.boolean("logInWithStoredSecret");
+    }
+    return profile;
 }
 
 } // namespace vornterm
@@ -115,5 +123,6 @@ std::hash<vornterm::SSHHostProfile>::operator()(const vornterm::SSHHostProfile& 
     hashCombine(seed, p.colorTag);
     hashCombine(seed, p.notes);
     hashCombine(seed, p.useKeychainSecret);
+    hashCombine(seed, p.logInWithStoredSecret);
     return seed;
 }

@@ -35,15 +35,20 @@ struct SSHHostProfile {
     SSHHostColorTag colorTag;
     std::string notes;
     bool useKeychainSecret;
+    // Whether ssh's password and passphrase prompts are answered from the stored secret. Stored
+    // only when off, so records written without it load with the default.
+    bool logInWithStoredSecret = true;
 
     // "user@host", then ":port" unless the port is 22, from the trimmed user and host.
     std::string displayDestination() const;
     // "sftp://", "user@" when there is a user, host, ":" and the port (always).
     std::string sftpURLString() const;
 
-    // Every one of the fourteen keys, enumerations by raw value, the id in upper-case text.
+    // Every one of the fourteen keys, enumerations by raw value, the id in upper-case text, plus
+    // "logInWithStoredSecret" when it is off.
     nlohmann::json toJSON() const;
-    // Strict: every key required with its exact type; throws TermDecodingError naming the key.
+    // Strict: every key required with its exact type (only "logInWithStoredSecret" may be
+    // missing); throws TermDecodingError naming the key.
     static SSHHostProfile fromJSON(const nlohmann::json& json);
 
     friend bool operator==(const SSHHostProfile&, const SSHHostProfile&) = default;

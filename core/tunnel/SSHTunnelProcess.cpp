@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -130,19 +131,17 @@ bool isExecutableFile(const std::string& path) {
 
 } // namespace
 
-std::variant<SSHTunnelProcess::Launched, int>
-SSHTunnelProcess::spawn(const std::string& executablePath,
-                        const std::vector<std::string>& arguments,
-                        const std::string& execHelperPath) {
+std::variant<SSHTunnelProcess::Launched, int> SSHTunnelProcess::spawn(
+    const std::string& executablePath, const std::vector<std::string>& arguments,
+    const std::string& execHelperPath, const std::map<std::string, std::string>& environment) {
     return SpawnerThread::shared().run([&]() -> std::variant<Launched, int> {
-        return spawnHere(executablePath, arguments, execHelperPath);
+        return spawnHere(executablePath, arguments, execHelperPath, environment);
     });
 }
 
-std::variant<SSHTunnelProcess::Launched, int>
-SSHTunnelProcess::spawnHere(const std::string& executablePath,
-                            const std::vector<std::string>& arguments,
-                            const std::string& execHelperPath) {
+std::variant<SSHTunnelProcess::Launched, int> SSHTunnelProcess::spawnHere(
+    const std::string& executablePath, const std::vector<std::string>& arguments,
+    const std::string& execHelperPath, const std::map<std::string, std::string>& environment) {
     const bool throughHelper = isExecutableFile(execHelperPath);
     PipeEnds statusEnds;
     if (throughHelper) {
@@ -217,10 +216,28 @@ SSHTunnelProcess::spawnHere(const std::string& executablePath,
     }
     argv.push_back(nullptr);
 
+    std::vector<std::string> environmentStrings;
+    std::vector<char*> envp;
+    if (!environment.empty()) {
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            if (!environment.contains(std::string(text.substr(0, text.find('='))))) {
+                environmentStrings.emplace_back(text);
+            }
+        }
+        for (const auto& [name, value] : environment) {
+            environmentStrings.push_back(name + "=" + value);
+        }
+        for (auto& entry : environmentStrings) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+    }
+
     const std::string& program = throughHelper ? execHelperPath : executablePath;
     pid_t pid = -1;
-    if (int rc =
-            posix_spawn(&pid, program.c_str(), actions, setup.attributes(), argv.data(), environ);
+    if (int rc = posix_spawn(&pid, program.c_str(), actions, setup.attributes(), argv.data(),
+                             environment.empty() ? environ : envp.data());
         rc != 0) {
         return rc;
     }

@@ -1,6 +1,7 @@
 // One background ssh client: spawned with its error output in a pipe, watched through a pidfd.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,17 +26,19 @@ public:
 
     // Starts the executable (argv[0] is its path) in a new session with default signal handling,
     // standard input and output on /dev/null, standard error into a new pipe, and no other
-    // inherited descriptors. The environment and working directory are the caller's. Yields the
-    // errno value of the failing step when nothing could be started.
+    // inherited descriptors. The environment is the caller's with `environment` laid over it; the
+    // working directory is the caller's. Yields the errno value of the failing step when nothing
+    // could be started.
     //
     // With an executable `execHelperPath`, the client is started through that helper, which has
     // the kernel send it SIGTERM when this process ends (even by SIGKILL) and then becomes the
     // client under the same pid. The parent-death signal follows the spawning thread, so every
     // spawn runs on one thread that lives as long as the process. Without the helper the client
     // is started directly.
-    static std::variant<Launched, int> spawn(const std::string& executablePath,
-                                             const std::vector<std::string>& arguments,
-                                             const std::string& execHelperPath = {});
+    static std::variant<Launched, int>
+    spawn(const std::string& executablePath, const std::vector<std::string>& arguments,
+          const std::string& execHelperPath = {},
+          const std::map<std::string, std::string>& environment = {});
 
     SSHTunnelProcess(PrivateTag, pid_t pid, int pidDescriptor);
     SSHTunnelProcess(const SSHTunnelProcess&) = delete;
@@ -60,9 +63,10 @@ public:
     void setPendingKill(std::shared_ptr<SSHTunnelWorkItem> kill);
 
 private:
-    static std::variant<Launched, int> spawnHere(const std::string& executablePath,
-                                                 const std::vector<std::string>& arguments,
-                                                 const std::string& execHelperPath);
+    static std::variant<Launched, int>
+    spawnHere(const std::string& executablePath, const std::vector<std::string>& arguments,
+              const std::string& execHelperPath,
+              const std::map<std::string, std::string>& environment);
     void cancelPendingKill();
 
     pid_t m_pid;

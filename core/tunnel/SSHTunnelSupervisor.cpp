@@ -1,7 +1,9 @@
 // SSHTunnelSupervisor: tables under one mutex, timed work and exit notices on one Asio queue.
 #include "core/tunnel/SSHTunnelSupervisor.h"
 
+#include "core/askpass/SSHAskpassWire.h"
 #include "core/ssh/SSHCommandBuilder.h"
+#include "core/ssh/SSHHelperPath.h"
 #include "core/ssh/SSHText.h"
 #include "core/tunnel/SSHTunnelProcess.h"
 #include "core/tunnel/SSHTunnelStderrPipe.h"
@@ -15,7 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -45,6 +46,7 @@ struct ManagedTunnel {
     bool wasMarkedActive = false;
     std::string stderrBuffer;
     std::shared_ptr<SSHTunnelWorkItem> activationWorkItem;
+    std::shared_ptr<void> environmentHandle; // from Options::clientEnvironment, while it runs
 };
 
 // A status change to hand to the callback once the mutex is released.
@@ -67,19 +69,42 @@ void appendCapped(std::string& buffer, std::string_view chunk) {
 }
 
 // The client's last non-empty error line, or the termination status when it said nothing usable.
+// A prompt the askpass helper could not put to anyone is named after it.
 std::string exitMessage(const std::string& captured, int terminationStatus) {
     if (isValidUTF8(captured)) {
         std::string text = trimmed(captured);
         if (!text.empty()) {
             std::vector<std::string> lines = splitLines(text);
+            std::string unanswered;
+            for (const auto& line : lines) {
+                if (line.starts_with(SSHAskpassWire::kUnansweredPrefix) && unanswered.empty()) {
+                    unanswered = line.substr(SSHAskpassWire::kUnansweredPrefix.size());
+                }
+            }
             for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
                 if (!line->empty()) {
-                    return *line;
+                    return unanswered.empty() ? *line
+                                              : *line + " (unanswered prompt: " + unanswered + ")";
                 }
             }
         }
     }
     return "SSH tunnel exited with status " + std::to_string(terminationStatus) + ".";
+}
+
+// BatchMode turns every prompt off; a client that may ask through its askpass program runs
+// without it (a question nobody can answer still fails it).
+std::vector<std::string> withoutBatchMode(const std::vector<std::string>& arguments) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-o" && i + 1 < arguments.size() &&
+            arguments[i + 1] == "BatchMode=yes") {
+            ++i;
+            continue;
+        }
+        kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 void deliver(const Report& report) {
@@ -338,8 +363,14 @@ private:
         }
         deliver(connecting);
 
-        auto spawned =
-            SSHTunnelProcess::spawn(m_options.executablePath, arguments, m_options.execHelperPath);
+        std::map<std::string, std::string> environment;
+        std::shared_ptr<void> environmentHandle;
+        if (m_options.clientEnvironment) {
+            environmentHandle = m_options.clientEnvironment(profile, environment);
+        }
+        auto spawned = SSHTunnelProcess::spawn(
+            m_options.executablePath, environmentHandle ? withoutBatchMode(arguments) : arguments,
+            m_options.execHelperPath, environment);
         if (const int* errorNumber = std::get_if<int>(&spawned)) {
             SSHTunnelLaunchError launchError(m_options.executablePath, *errorNumber);
             std::optional<Report> failed;
@@ -368,6 +399,7 @@ private:
             std::lock_guard lock(m_lock);
             tunnel->process = launched.process;
             tunnel->stderrPipe = pipe;
+            tunnel->environmentHandle = std::move(environmentHandle);
             wasStoppedMeanwhile = tunnel->wasStoppedByUser;
             if (!wasStoppedMeanwhile) {
                 activation = SSHTunnelWorkItem::create(
@@ -468,6 +500,7 @@ private:
                 tunnel->activationWorkItem.reset();
             }
             appendCapped(tunnel->stderrBuffer, rest);
+            tunnel->environmentHandle.reset();
             auto found = m_tunnels.find(ruleId);
             if (found == m_tunnels.end() || found->second != tunnel) {
                 return;
@@ -597,17 +630,7 @@ std::size_t SSHTunnelSupervisor::activeCount() const {
 }
 
 std::string SSHTunnelSupervisor::defaultExecHelperPath() {
-    // For programs run from elsewhere in the build tree (tests, the soak benchmark).
-    if (const char* overridden = std::getenv("VORNTERM_TUNNEL_EXEC_HELPER");
-        overridden != nullptr && *overridden == '/') {
-        return overridden;
-    }
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return {};
-    }
-    return (self.parent_path() / kExecHelperName).string();
+    return helperProgramPath(kExecHelperName, "VORNTERM_TUNNEL_EXEC_HELPER");
 }
 
 std::string SSHTunnelSupervisor::normalizedBindAddress(std::string_view address) {

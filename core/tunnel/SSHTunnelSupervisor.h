@@ -46,6 +46,13 @@ public:
     // the absolute path in VORNTERM_TUNNEL_EXEC_HELPER.
     static std::string defaultExecHelperPath();
 
+    // Asked before each client starts (reconnects included) for variables to add to its
+    // environment. What it returns is held while that client runs and released when it ends; a
+    // client started with a handle may ask its user through that environment, so it is started
+    // without BatchMode.
+    using ClientEnvironment = std::function<std::shared_ptr<void>(
+        const SSHHostProfile& profile, std::map<std::string, std::string>& environment)>;
+
     struct Options {
         std::string executablePath{kDefaultExecutablePath};
         std::chrono::milliseconds activationDelay = kDefaultActivationDelay;
@@ -54,6 +61,7 @@ public:
         // Clients start through this helper so they end with this process; when it is missing
         // (a test binary elsewhere in the tree) they start directly.
         std::string execHelperPath = defaultExecHelperPath();
+        ClientEnvironment clientEnvironment;
     };
 
     SSHTunnelSupervisor();

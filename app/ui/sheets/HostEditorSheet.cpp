@@ -105,6 +105,10 @@ HostEditorSheet::HostEditorSheet(std::shared_ptr<TermStudioViewModel> model, QWi
     m_secret->setEchoMode(QLineEdit::Password);
     m_secret->setVisible(m_state.useKeychainSecret);
     connect(m_useKeychain, &QCheckBox::toggled, m_secret, &QWidget::setVisible);
+    m_logInWithSecret = new QCheckBox(this);
+    m_logInWithSecret->setChecked(m_state.logInWithStoredSecret);
+    m_logInWithSecret->setVisible(m_state.useKeychainSecret);
+    connect(m_useKeychain, &QCheckBox::toggled, m_logInWithSecret, &QWidget::setVisible);
     m_notes = new QPlainTextEdit(qs(m_state.notes), this);
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(64);
@@ -121,6 +125,7 @@ HostEditorSheet::HostEditorSheet(std::shared_ptr<TermStudioViewModel> model, QWi
     m_form->addRow(QString(), m_forwardAgent);
     m_form->addRow(QString(), m_useKeychain);
     m_form->addRow(QString(), m_secret);
+    m_form->addRow(QString(), m_logInWithSecret);
     m_form->addRow(m_labels[10], m_notes);
 
     retranslate();
@@ -154,6 +159,8 @@ void HostEditorSheet::retranslate() {
     m_useKeychain->setText(
         t("Store Passphrase / Secret in system keyring (never plaintext JSON)",
           "Parola / Gizli Anahtarı sistem anahtarlığında Sakla (düz JSON'a yazılmaz)"));
+    m_logInWithSecret->setText(
+        t("Use the stored secret to log in", "Oturum açmak için saklanan gizli anahtarı kullan"));
     m_secret->setPlaceholderText(m_loadingSecret ? t("Reading the keyring…", "Anahtarlık okunuyor…")
                                                  : t("Keyring passphrase or secret note...",
                                                      "Anahtarlık parolası veya gizli not..."));
@@ -232,6 +239,7 @@ void HostEditorSheet::collect() {
     m_state.forwardAgent = m_forwardAgent->isChecked();
     m_state.useKeychainSecret = m_useKeychain->isChecked();
     m_state.keychainSecretInput = m_secret->text().toStdString();
+    m_state.logInWithStoredSecret = m_logInWithSecret->isChecked();
     m_state.notes = m_notes->toPlainText().toStdString();
 }
 

@@ -35,6 +35,7 @@ public:
     QLineEdit* keepAliveField() const { return m_keepAlive; }
     QLineEdit* secretField() const { return m_secret; }
     QCheckBox* keychainToggle() const { return m_useKeychain; }
+    QCheckBox* logInWithSecretToggle() const { return m_logInWithSecret; }
     QCheckBox* forwardAgentToggle() const { return m_forwardAgent; }
     QButtonGroup* colorTags() const { return m_colors; }
     // Opens the identity file chooser (shown non-modally so tests can drive it).
@@ -65,6 +66,7 @@ private:
     QCheckBox* m_forwardAgent = nullptr;
     QCheckBox* m_useKeychain = nullptr;
     QLineEdit* m_secret = nullptr;
+    QCheckBox* m_logInWithSecret = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     std::array<QLabel*, 11> m_labels{};
     QPointer<QFileDialog> m_chooser;

@@ -71,6 +71,8 @@ protected:
         deps.telemetryBus = m_telemetryBus.get();
         deps.homeDirectory = (m_dir / "home").string();
         deps.language = language;
+        deps.askpassBroker = m_askpassBroker;
+        deps.sshExecutablePath = m_sshExecutablePath;
         m_model = TermStudioViewModel::create(std::move(deps));
         m_port->runReady();
         return *m_model;
@@ -104,6 +106,8 @@ protected:
     std::shared_ptr<vornkit::VornAppLogger> m_logger;
     SSHTunnelSupervisor::Options m_supervisorOptions;
     std::shared_ptr<SSHTunnelSupervisor> m_supervisor;
+    std::shared_ptr<SSHAskpassBroker> m_askpassBroker;
+    std::optional<std::string> m_sshExecutablePath;
     std::shared_ptr<TermManualUIPort> m_port = std::make_shared<TermManualUIPort>();
     std::shared_ptr<TermManualClipboard> m_clipboard = std::make_shared<TermManualClipboard>();
     std::unique_ptr<vornkit::VornSuiteCommandBus> m_commandBus;

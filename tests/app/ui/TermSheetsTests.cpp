@@ -84,8 +84,13 @@ TEST_F(SheetsTest, HostSecretGoesToTheKeyringAndComesBackWhenEditing) {
     EXPECT_EQ(sheet->titleLabel()->text(), "New SSH Host");
     type(sheet->nameField(), "vault-db");
     type(sheet->hostnameField(), "db.example.com");
+    EXPECT_TRUE(sheet->logInWithSecretToggle()->isHidden());
     sheet->keychainToggle()->setChecked(true);
     EXPECT_FALSE(sheet->secretField()->isHidden());
+    // Logging in with the stored secret is on by default once there is one.
+    EXPECT_FALSE(sheet->logInWithSecretToggle()->isHidden());
+    EXPECT_TRUE(sheet->logInWithSecretToggle()->isChecked());
+    EXPECT_EQ(sheet->logInWithSecretToggle()->text(), "Use the stored secret to log in");
     type(sheet->secretField(), "s3cret pass");
     QTest::keyClick(sheet->secretField(), Qt::Key_Return);
     ASSERT_FALSE(m_model->isHostEditorPresented());
@@ -104,6 +109,19 @@ TEST_F(SheetsTest, HostSecretGoesToTheKeyringAndComesBackWhenEditing) {
     EXPECT_EQ(sheet->titleLabel()->text(), "Edit SSH Host");
     ASSERT_TRUE(pumpUntil([&] { return !sheet->isLoadingSecret(); }));
     EXPECT_EQ(sheet->secretField()->text(), "s3cret pass");
+
+    // The login switch is kept with the host; the secret stays stored.
+    EXPECT_TRUE(host.logInWithStoredSecret);
+    sheet->logInWithSecretToggle()->setChecked(false);
+    sheet->acceptButton()->click();
+    EXPECT_FALSE(savedHost("vault-db").logInWithStoredSecret);
+    EXPECT_EQ(m_model->vaultStore().loadSecret(host.id), "s3cret pass");
+    ASSERT_TRUE(pumpUntil([&] { return !overlays().hostEditor(); }));
+    m_model->setHostEditorPresented(true, savedHost("vault-db"));
+    sheet = overlays().hostEditor();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->logInWithSecretToggle()->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return !sheet->isLoadingSecret(); }));
 
     // Turning the option off and saving deletes it.
     sheet->keychainToggle()->setChecked(false);

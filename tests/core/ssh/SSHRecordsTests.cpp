@@ -366,6 +366,26 @@ TEST(SSHHostProfileJSON, writesEveryKeyAndRoundTrips) {
               std::hash<SSHHostProfile>{}(profile));
 }
 
+// The login switch is written only when off, so records without it (older vaults) load with the
+// default and records with the default stay as they were.
+TEST(SSHHostProfileJSON, logInWithStoredSecretIsOptionalAndWrittenOnlyWhenOff) {
+    auto profile = sampleProfile();
+    EXPECT_TRUE(profile.logInWithStoredSecret);
+    EXPECT_FALSE(nlohmann::json(profile).contains("logInWithStoredSecret"));
+
+    profile.logInWithStoredSecret = false;
+    const nlohmann::json json = profile;
+    EXPECT_EQ(json.at("logInWithStoredSecret"), false);
+    const auto decoded = json.get<SSHHostProfile>();
+    EXPECT_FALSE(decoded.logInWithStoredSecret);
+    EXPECT_EQ(decoded, profile);
+    EXPECT_NE(decoded, sampleProfile());
+
+    auto mistyped = json;
+    mistyped["logInWithStoredSecret"] = "no";
+    EXPECT_THROW((void)SSHHostProfile::fromJSON(mistyped), TermDecodingError);
+}
+
 TEST(SSHHostProfileJSON, rejectsEachMissingOrMistypedKeyByName) {
     const nlohmann::json good = sampleProfile();
     for (const auto& [key, value] : good.items()) {
