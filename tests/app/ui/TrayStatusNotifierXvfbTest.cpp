@@ -212,7 +212,8 @@ TEST_F(TrayOnStatusNotifier, QuitFromTheIconMenuEndsEveryChildProcessAndRemovesT
         EXPECT_TRUE(pumpUntil([&] { return !isRunning(pid); }, 3000)) << "process " << pid;
     }
     EXPECT_TRUE(std::filesystem::is_empty(tiles));
-    EXPECT_EQ(m_model->activeTunnelCount(), 0u);
+    // The supervisor reports the stopped tunnel from its own thread, after the client ends.
+    EXPECT_TRUE(pumpUntil([&] { return m_model->activeTunnelCount() == 0; }, 3000));
 }
 
 } // namespace
