@@ -218,16 +218,3 @@ TEST_F(TrayOnStatusNotifier, QuitFromTheIconMenuEndsEveryChildProcessAndRemovesT
 
 } // namespace
 } // namespace vornterm::testing
-
-int main(int argc, char** argv) {
-    // The window's frame is saved on hiding: not into the real home.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
