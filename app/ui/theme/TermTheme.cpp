@@ -342,6 +342,7 @@ QCheckBox::indicator { border-radius: 4px; }
 QRadioButton::indicator { border-radius: 8px; }
 QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: @accent; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: @accent; border-color: @accent; }
+QCheckBox::indicator:checked { image: url(@checkmark); }
 QCheckBox::indicator:disabled { background: @control; border-color: @border; }
 
 QSlider::groove:horizontal { height: 4px; background: @border; border-radius: 2px; }
@@ -402,6 +403,9 @@ QLabel[vtRole="countBadge"] { color: @onAccent; background: @success; border-rad
 )");
     const std::pair<const char*, QString> tokens[] = {
         // Longer names first so no token is a prefix of one replaced before it.
+        {"@checkmark", color(Role::textOnAccent, scheme).lightness() < 128
+                           ? QStringLiteral(":/vornterm/symbols/checkmark.indicator.dark.svg")
+                           : QStringLiteral(":/vornterm/symbols/checkmark.indicator.light.svg")},
         {"@accentPressed", rgba(color(Role::accent, scheme).darker(125), 1)},
         {"@accentHover", rgba(color(Role::accent, scheme).lighter(112), 1)},
         {"@accentBorder", c(Role::accent, 0.6)},
