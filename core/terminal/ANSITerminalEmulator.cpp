@@ -252,8 +252,7 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
                 copyRun(row.overwriteNarrow(m_cursorCol, to), text, take);
             } else {
                 writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
-                row.repairWideBoundary(m_cursorCol);
-                row.repairWideBoundary(to);
+                row.repairAroundNarrowRun(m_cursorCol, to);
             }
         } else {
             writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);

@@ -147,6 +147,20 @@ public:
             repairWideBoundarySlow(col);
         }
     }
+    // repairWideBoundary at both ends of [from, to), just written with Latin-1 characters (to >
+    // from): the run's own cells are no half of a wide character, so only the cell before it
+    // and the one after it need looking at.
+    void repairAroundNarrowRun(int from, int to) {
+        if (m_narrow) {
+            return;
+        }
+        if (from > 0 && m_cells[std::size_t(from - 1)].scalar() >= 0x1100) {
+            repairWideBoundarySlow(from);
+        }
+        if (to < m_stored && m_cells[std::size_t(to)].scalar() == kWideContinuation) {
+            repairWideBoundarySlow(to);
+        }
+    }
     void fitTo(int cols);
     void insertCells(int col, int count, PackedCell fillCell);
     void deleteCells(int col, int count, PackedCell fillCell);
