@@ -39,7 +39,7 @@ constexpr double kBytesPerCellGoal = 8.0;
 struct Options {
     std::size_t corpusBytes = 32 * kMiB;
     int repeat = 3;
-    // When set, only VornTerm is fed this corpus once (for a profiler), e.g. "short" or
+    // When set, only VornTerm is fed this corpus (for a profiler), e.g. "short" or
     // "short,full" (pre-filled 50 000-row scrollback).
     std::string profile;
 };
@@ -162,7 +162,8 @@ Options parseOptions(int argc, char** argv) {
                 "  --mib=SIZE   corpus size in MiB (default 32; env VORNTERM_BENCH_MIB)\n"
                 "  --repeat=N   runs per measurement, best kept (default 3; env "
                 "VORNTERM_BENCH_REPEAT)\n"
-                "  --profile=CORPUS[,full|,none]  feed only VornTerm with one corpus once "
+                "  --profile=CORPUS[,full|,none]  feed only VornTerm with one corpus, --repeat "
+                "times "
                 "(ascii, sgr, tui, utf8, wide, short; full: 50000-row scrollback pre-filled; none: "
                 "no scrollback), "
                 "for running under a profiler\n");
@@ -333,7 +334,7 @@ void measureMemory(std::vector<GoalLine>& goals) {
                      kBytesPerCellGoal, false});
 }
 
-int runProfile(const std::string& profile, const std::vector<BenchCorpus>& corpora,
+int runProfile(const std::string& profile, int repeat, const std::vector<BenchCorpus>& corpora,
                const std::vector<std::uint8_t>& prefill) {
     const bool full = profile.ends_with(",full");
     const bool none = profile.ends_with(",none");
@@ -341,8 +342,14 @@ int runProfile(const std::string& profile, const std::vector<BenchCorpus>& corpo
     const int limit = full ? kFullScrollback : none ? 0 : kPaneScrollback;
     for (const BenchCorpus& corpus : corpora) {
         if (corpus.name == name) {
-            const double seconds =
-                full ? timeVornTerm(corpus, kFullScrollback, prefill) : timeVornTerm(corpus, limit);
+            // Fed `repeat` times, so that a sampling profiler sees the feed rather than the
+            // making of the corpora.
+            double seconds = 0;
+            for (int run = 0; run < repeat; ++run) {
+                const double once = full ? timeVornTerm(corpus, kFullScrollback, prefill)
+                                         : timeVornTerm(corpus, limit);
+                seconds = run == 0 ? once : std::min(seconds, once);
+            }
             std::printf("%s%s: %.1f MB/s\n", corpus.name.c_str(),
                         full   ? " (full scrollback)"
                         : none ? " (no scrollback)"
@@ -392,7 +399,7 @@ int main(int argc, char** argv) {
         makeFullWidthLines(kFullScrollback + kRows, kCols, false);
 
     if (!options.profile.empty()) {
-        return runProfile(options.profile, corpora, prefill);
+        return runProfile(options.profile, options.repeat, corpora, prefill);
     }
 
     std::vector<GoalLine> goals;

@@ -279,28 +279,27 @@ void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t cou
     m_lastPrinted = bytes[count - 1];
 }
 
-void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) {
+void ANSITerminalEmulator::printText(char32_t first, TerminalParser::Text& rest) {
     if (!m_fastPrint) [[unlikely]] {
-        printGeneral(scalars, count);
+        printTextGeneral(first, rest);
         return;
     }
-    // A row's cells are gathered here as each character's width is looked up, once, and then
-    // stored in one go: the row's stored length is only known once the widths are.
+    // Decoded here rather than in the parser's own loop: the state of the decoder stays in
+    // registers while each character's width is looked up, once, and its cells are gathered.
+    TerminalParser::Text text = rest;
+    // A row's cells are gathered, then stored in one go: the row's stored length is only known
+    // once the widths are.
     constexpr int kBufferCells = 256;
     // One spare: every character writes a continuation after it, which the next one overwrites
     // unless the character was wide. Mixed text takes no branch on a character's width.
     std::array<PackedCell, kBufferCells + 1> buffer;
-    while (count > 0) {
-        const int firstWidth = terminalCharWidth(scalars[0]);
+    char32_t c = first;
+    bool more = true;
+    while (more) {
+        const int firstWidth = terminalCharWidth(c);
         if (firstWidth == 0) [[unlikely]] {
-            // Zero-width characters join the cell before them, one by one.
-            std::size_t marks = 1;
-            while (marks < count && terminalCharWidth(scalars[marks]) == 0) {
-                ++marks;
-            }
-            printGeneral(scalars, marks);
-            scalars += marks;
-            count -= marks;
+            printGeneral(&c, 1); // joins the cell before it
+            more = text.next(c);
             continue;
         }
         if (m_pendingWrap || (firstWidth == 2 && m_cursorCol == m_cols - 1)) {
@@ -316,26 +315,23 @@ void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) 
         const unsigned room = unsigned(std::min(m_cols - from, kBufferCells));
         PackedCell* out = buffer.data();
         unsigned used = 0;
-        std::size_t taken = 0;
-        for (; taken < count; ++taken) {
-            const char32_t c = scalars[taken];
-            const unsigned width = unsigned(printableCharWidth(c));
-            // Stops at a zero-width character (width - 1 wraps around) and at one that does not
-            // fit in what is left of the row.
-            if (width - 1 >= room - used) {
-                break;
-            }
+        unsigned width = unsigned(firstWidth);
+        char32_t last;
+        // Stops at the end of the text, at a zero-width character (width - 1 wraps around) and
+        // at one that does not fit in what is left of the row; `c` is then the next to print.
+        do {
             out[used].bits = std::uint32_t(c) | slotBits;
             out[used + 1].bits = continuation;
             used += width;
-        }
+            last = c;
+            more = text.next(c);
+            width = unsigned(printableCharWidth(c));
+        } while (more && width - 1 < room - used);
         const int to = from + int(used);
         std::copy_n(out, used, row.overwrite(from, to));
         row.repairWideBoundary(from);
         row.repairWideBoundary(to);
-        m_lastPrinted = scalars[taken - 1];
-        scalars += taken;
-        count -= taken;
+        m_lastPrinted = last;
         if (to == m_cols) {
             m_cursorCol = m_cols - 1;
             m_pendingWrap = true;
@@ -343,6 +339,22 @@ void ANSITerminalEmulator::printRun(const char32_t* scalars, std::size_t count) 
             m_cursorCol = to;
         }
     }
+    rest = text;
+}
+
+// Insert mode, no autowrap or the line-drawing set: one character at a time.
+void ANSITerminalEmulator::printTextGeneral(char32_t first, TerminalParser::Text& rest) {
+    std::array<char32_t, 256> run;
+    std::size_t count = 0;
+    char32_t c = first;
+    do {
+        if (count == run.size()) {
+            printGeneral(run.data(), count);
+            count = 0;
+        }
+        run[count++] = c;
+    } while (rest.next(c));
+    printGeneral(run.data(), count);
 }
 
 void ANSITerminalEmulator::print(char32_t scalar) {

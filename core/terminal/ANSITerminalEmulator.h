@@ -112,15 +112,16 @@ private:
     // Parser sink (ANSITerminalEmulator.cpp).
     void printAscii(const std::uint8_t* bytes, std::size_t count);
     void print(char32_t scalar);
-    void printRun(const char32_t* scalars, std::size_t count);
+    void printText(char32_t first, TerminalParser::Text& rest);
     template <class Char>
     void printCells(const Char* text, std::size_t count);
     // Printing one scalar at a time: wide and zero-width characters, insert mode, no autowrap,
     // the line-drawing set. The runs above take it only for what they cannot do themselves.
     void printGeneral(const char32_t* scalars, std::size_t count);
     void printAsciiGeneral(const std::uint8_t* bytes, std::size_t count);
+    void printTextGeneral(char32_t first, TerminalParser::Text& rest);
     void combineMark(char32_t mark);
-    // Whether printAscii and printRun may take their fast ways.
+    // Whether printAscii and printText may take their fast ways.
     void updatePrintPath() {
         m_fastPrint = m_modes.autoWrap && !m_modes.insertMode && !m_graphics[m_shiftOut ? 1 : 0];
     }

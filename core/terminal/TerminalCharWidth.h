@@ -2,6 +2,7 @@
 // C.UTF-8: programs lay out their screens with that count, so the screen model must agree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vornterm {
@@ -11,6 +12,10 @@ namespace detail {
 // points, and per block two bits a code point (0 one column, 1 none, 2 two, 3 not printable).
 extern const std::uint8_t kCharWidthBlockOf[0x110000 / 256];
 extern const std::uint8_t kCharWidthBlocks[][64];
+// Below U+40000, where nearly all text is: the cells (0, 1 or 2) of every code point, two bits
+// each, as printableCharWidth counts them.
+constexpr char32_t kCharCellsLimit = 0x40000;
+extern const std::array<std::uint8_t, kCharCellsLimit / 4> kCharCellsBelow;
 
 inline unsigned charWidthCode(char32_t c) {
     const std::uint8_t* block = kCharWidthBlocks[kCharWidthBlockOf[c >> 8]];
@@ -41,12 +46,15 @@ inline int terminalCharWidth(char32_t c) {
     return kCells[detail::charWidthCode(c)];
 }
 
-// terminalCharWidth for a character from U+0020 on, with no branch: in text that mixes scripts,
-// a branch on the kind of character is mispredicted again and again. Past U+10FFFF it counts
-// U+10FFFF, which is not printable either.
+// terminalCharWidth for a character from U+0020 on, with one load and no branch below U+40000:
+// in text that mixes scripts, a branch on the kind of character is mispredicted again and again.
+// Past U+10FFFF it counts U+10FFFF, which is not printable either.
 inline int printableCharWidth(char32_t c) {
-    constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;
-    return int(kCellsByCode >> (2 * detail::charWidthCode(c < 0x10FFFF ? c : 0x10FFFF)) & 3u);
+    if (c >= detail::kCharCellsLimit) [[unlikely]] {
+        constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;
+        return int(kCellsByCode >> (2 * detail::charWidthCode(c < 0x10FFFF ? c : 0x10FFFF)) & 3u);
+    }
+    return int(detail::kCharCellsBelow[c >> 2] >> (2 * (c & 3)) & 3u);
 }
 
 } // namespace vornterm

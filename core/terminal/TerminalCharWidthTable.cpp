@@ -4,7 +4,7 @@
 
 namespace vornterm::detail {
 
-const std::uint8_t kCharWidthBlockOf[4352] = {
+constexpr std::uint8_t kCharWidthBlockOf[4352] = {
     0,   1,  1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,
     18,  1,  1,   19,  20,  21,  22,  23,  24,  25,  26,  1,   27,  28,  29,  1,   30,  31,  32,
     33,  34, 1,   1,   1,   35,  36,  37,  38,  39,  40,  41,  42,  43,  43,  43,  43,  43,  43,
@@ -237,7 +237,7 @@ const std::uint8_t kCharWidthBlockOf[4352] = {
     146,
 };
 
-const std::uint8_t kCharWidthBlocks[147][64] = {
+constexpr std::uint8_t kCharWidthBlocks[147][64] = {
     {253, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0,
      0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 192,
      255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -770,5 +770,16 @@ const std::uint8_t kCharWidthBlocks[147][64] = {
      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0,
      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 240},
 };
+
+constexpr std::array<std::uint8_t, kCharCellsLimit / 4> kCharCellsBelow = [] {
+    std::array<std::uint8_t, kCharCellsLimit / 4> cells{};
+    for (char32_t c = 0; c < kCharCellsLimit; ++c) {
+        const unsigned code =
+            (kCharWidthBlocks[kCharWidthBlockOf[c >> 8]][(c & 0xFF) >> 2] >> (2 * (c & 3))) & 3u;
+        constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;
+        cells[c >> 2] |= std::uint8_t((kCellsByCode >> (2 * code) & 3u) << (2 * (c & 3)));
+    }
+    return cells;
+}();
 
 } // namespace vornterm::detail

@@ -2,7 +2,9 @@
 // sequence recogniser. It gives the sequences no meaning; a sink receives
 //   printAscii(const std::uint8_t*, std::size_t)  a run of printable ASCII in ground state
 //   print(char32_t)                                any other printable scalar in ground state
-//   printRun(const char32_t*, std::size_t)         a run of printable scalars in ground state
+//   printText(char32_t, TerminalParser::Text&)     a printable scalar in ground state and the
+//                                                  printable text after it, which the sink
+//                                                  decodes as it goes
 //   execute(char32_t)                              a C0 control in ground state (not ESC)
 //   escDispatch(char32_t)                          the final character of ESC x
 //   escDispatchIntermediate(char32_t, char32_t)    optional: ESC # x, ESC ( x and their kin
@@ -131,45 +133,70 @@ inline bool decodeTextCharacter(const std::uint8_t* q, std::size_t length, char3
 #if defined(__SSE2__)
 constexpr std::size_t kTextWindow = 64;
 
-// Appends the printable characters of valid UTF-8 from `p[i]` (the start of a character) to
-// `run`, a window of 64 bytes at a time, while a whole window and the four bytes after it may be
-// read and `run` has room for a window's characters. Returns where it stopped: before the first
-// byte that is not printable text, or where too few bytes or too little room is left.
-//
-// The characters of a window are found from its continuation bytes at once, so decoding one
-// does not wait for the length of the one before it.
-inline std::size_t gatherText(const std::uint8_t* p, std::size_t i, std::size_t n, char32_t* run,
-                              std::size_t& count, std::size_t capacity) {
-    const __m128i continuationBelow = _mm_set1_epi8(-64); // 0x80–0xBF as signed bytes
-    while (n - i >= kTextWindow + 4 && capacity - count >= kTextWindow) {
-        std::uint64_t starts = 0; // bit k: byte i + k starts a character
-        for (std::size_t part = 0; part < kTextWindow / 16; ++part) {
-            const __m128i bytes =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * part));
-            const int continuation = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationBelow));
-            starts |= std::uint64_t(~continuation & 0xFFFF) << (16 * part);
-        }
-        if ((starts & 1) == 0) {
-            return i; // a stray continuation byte: the general path reports it
-        }
-        starts &= starts - 1;
-        std::size_t at = 0;
-        while (starts != 0) {
-            const std::size_t next = std::size_t(__builtin_ctzll(starts));
-            char32_t scalar;
-            if (!decodeTextCharacter(p + i + at, next - at, scalar)) {
-                return i + at;
-            }
-            run[count++] = scalar;
-            at = next;
-            starts &= starts - 1;
-        }
-        if (at == 0) {
-            return i; // one character over the whole window: not valid UTF-8
-        }
-        i += at; // the last character of the window is read with the next one
+// Decodes a character of `length` (1 to 4) bytes at `q` already known to be valid printable text,
+// of which four bytes may be read.
+inline char32_t decodeValidCharacter(const std::uint8_t* q, std::size_t length) {
+    static constexpr std::uint32_t kPayload[5] = {0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF};
+    static constexpr std::uint32_t kAsciiBit[5] = {0, 0x40, 0, 0, 0};
+    std::uint32_t word;
+    std::memcpy(&word, q, sizeof word);
+    const std::uint32_t bytes = __builtin_bswap32(word) >> (8 * (4 - length));
+    return (((bytes & 0x3F) | (bytes >> 2 & 0xFC0) | (bytes >> 4 & 0x3F000) |
+             (bytes >> 6 & 0x1C0000)) &
+            kPayload[length]) |
+           (bytes & kAsciiBit[length]);
+}
+
+// The characters of a 64-byte window of text that are whole, valid and printable, found for
+// all bytes at once. Bit k of `starts` is set where byte k starts such a character or ends the
+// last of them; the character that starts at the highest set bit is not included.
+inline std::uint64_t validCharacterStarts(const std::uint8_t* p) {
+    // Compared as signed bytes: the bytes from 0x80 on are negative.
+    const auto bytes = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+    std::uint64_t continuation = 0;
+    std::uint64_t lead2 = 0; // 0xC0 and above: two bytes or more
+    std::uint64_t lead3 = 0; // 0xE0 and above
+    std::uint64_t lead4 = 0; // 0xF0 and above
+    std::uint64_t stop = 0;  // controls, DEL and leads of no valid sequence end the text
+    std::uint64_t wrong = 0; // second bytes out of range for their lead
+    for (std::size_t part = 0; part < kTextWindow / 16; ++part) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        // The byte before each: the window starts after at least one byte of the block.
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part - 1));
+        const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());
+        const __m128i l2 = _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xBF)));
+        const __m128i l3 = _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xDF)));
+        const __m128i l4 = _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xEF)));
+        const __m128i control = _mm_or_si128(_mm_andnot_si128(high, _mm_cmplt_epi8(b, bytes(0x20))),
+                                             _mm_cmpeq_epi8(b, bytes(0x7F)));
+        const __m128i badLead = _mm_or_si128(_mm_andnot_si128(_mm_cmpgt_epi8(b, bytes(0xC1)), l2),
+                                             _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xF4))));
+        // Overlong (E0 80–9F, F0 80–8F), surrogates (ED A0–BF), beyond U+10FFFF (F4 90–BF).
+        const __m128i outOfRange = _mm_or_si128(
+            _mm_or_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xE0)), _mm_cmplt_epi8(b, bytes(0xA0))),
+                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xED)), _mm_cmpgt_epi8(b, bytes(0x9F)))),
+            _mm_or_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xF0)), _mm_cmplt_epi8(b, bytes(0x90))),
+                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xF4)),
+                              _mm_cmpgt_epi8(b, bytes(0x8F)))));
+        const auto bits = [&](__m128i m) {
+            return std::uint64_t(std::uint16_t(_mm_movemask_epi8(m))) << (16 * part);
+        };
+        continuation |= bits(_mm_cmplt_epi8(b, bytes(0xC0)));
+        lead2 |= bits(l2);
+        lead3 |= bits(l3);
+        lead4 |= bits(l4);
+        stop |= bits(_mm_or_si128(control, badLead));
+        wrong |= bits(outOfRange);
     }
-    return i;
+    // Where continuation bytes are expected and where they are: a difference breaks the
+    // character it falls in, or the one before it when it falls on a start. Bytes of the last
+    // character that run past the window drop out here; it is not included anyway.
+    const std::uint64_t broken = ((lead2 << 1 | lead3 << 2 | lead4 << 3) ^ continuation) | wrong;
+    // Keep the starts before the first break, and those up to the first stop.
+    const std::uint64_t keep = ((broken & (0 - broken)) - 1) & (((stop & (0 - stop)) << 1) - 1);
+    return ~continuation & keep;
 }
 #endif
 
@@ -193,6 +220,43 @@ public:
         std::size_t count = 0;
         std::uint32_t joined = 0; // bit k: values[k] follows a ':'
         std::uint32_t empty = 0;  // bit k: values[k] had no digits
+    };
+
+    // The printable text after a character in ground state, decoded one character at a time as
+    // the sink asks for it, so that the sink settles each character while it is in hand. It
+    // ends before the first byte that is not printable text (a control, an invalid sequence, one
+    // cut off by the end of the block), which the parser takes up again.
+    class Text {
+    public:
+        Text(const std::uint8_t* p, std::size_t from, std::size_t end)
+            : m_p(p)
+            , m_base(from)
+            , m_end(end) {}
+
+        // The next character, or false where the text ends.
+        [[gnu::always_inline]] bool next(char32_t& c) {
+            if (m_starts == 0) [[unlikely]] {
+                return nextWindow(c);
+            }
+            const std::size_t to = std::size_t(__builtin_ctzll(m_starts));
+            c = detail::decodeValidCharacter(m_p + m_base + m_at, to - m_at);
+            m_at = to;
+            m_starts &= m_starts - 1;
+            return true;
+        }
+        // Where the text ended or the sink stopped asking.
+        std::size_t position() const { return m_base + m_at; }
+
+    private:
+        [[gnu::always_inline]] bool nextWindow(char32_t& c);
+
+        const std::uint8_t* m_p;
+        std::size_t m_base; // m_starts' bit 0 is this byte
+        std::size_t m_end;
+        std::size_t m_at = 0; // the next character, from m_base
+        // Where the characters after the next one start, within a 64-byte window whose last
+        // character is read with the window after it: its length is not known yet.
+        std::uint64_t m_starts = 0;
     };
 
     template <class Sink>
@@ -474,49 +538,55 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
             handle(sink, c);
             continue;
         }
-        // Ground state: gather this character and the printable ones after it into one run.
-        std::array<char32_t, 256> run;
-        std::size_t count = 0;
-        run[count++] = c;
-#if defined(__SSE2__)
-        if (stopAt == n) {
-            i = detail::gatherText(p, i, n, run.data(), count, run.size());
-        }
-#endif
-        while (i < stopAt && i < n && count < run.size()) {
-            const std::uint8_t next = p[i];
-            if (next >= 0x20 && next < 0x7F) {
-                run[count++] = next;
-                ++i;
-                continue;
-            }
-            const std::size_t more = next >= 0xC2 && next <= 0xDF   ? 2
-                                     : next >= 0xE0 && next <= 0xEF ? 3
-                                     : next >= 0xF0 && next <= 0xF4 ? 4
-                                                                    : 0;
-            if (more == 0 || n - i < more) {
-                break;
-            }
-            const std::uint8_t second = p[i + 1];
-            const std::uint8_t lo = next == 0xE0 ? 0xA0 : next == 0xF0 ? 0x90 : 0x80;
-            const std::uint8_t hi = next == 0xED ? 0x9F : next == 0xF4 ? 0x8F : 0xBF;
-            bool valid = second >= lo && second <= hi;
-            for (std::size_t r = 2; valid && r < more; ++r) {
-                valid = (p[i + r] & 0xC0) == 0x80;
-            }
-            if (!valid) {
-                break; // the general path reports it
-            }
-            char32_t scalar = next & (0x7F >> more);
-            for (std::size_t r = 1; r < more; ++r) {
-                scalar = (scalar << 6) | (p[i + r] & 0x3F);
-            }
-            run[count++] = scalar;
-            i += more;
-        }
-        sink.printRun(run.data(), count);
+        // Ground state: this character and the printable text after it go to the sink together.
+        // A character completed from held-back bytes goes alone: the rest of the joined buffer
+        // is the next block's, which the caller feeds next.
+        Text text(p, i, stopAt == n ? n : i);
+        sink.printText(c, text);
+        i = text.position();
     }
     return i;
+}
+
+// Decodes 64 bytes at a time: the characters of a window are found and checked from its bytes
+// at once, so decoding one does not wait for the length of the one before it, and no branch
+// depends on the length. Near the end of the block, or at a fault, one character at a time.
+inline bool TerminalParser::Text::nextWindow(char32_t& c) {
+    m_base += m_at;
+    m_at = 0;
+#if defined(__SSE2__)
+    // The decoder reads up to four bytes from where a character starts.
+    if (m_end - m_base >= detail::kTextWindow + 4) {
+        const std::uint64_t starts = detail::validCharacterStarts(m_p + m_base);
+        const std::uint64_t after = starts & (starts - 1);
+        if ((starts & 1) != 0 && after != 0) {
+            const std::size_t to = std::size_t(__builtin_ctzll(after));
+            c = detail::decodeValidCharacter(m_p + m_base, to);
+            m_at = to;
+            m_starts = after & (after - 1);
+            return true;
+        }
+    }
+#endif
+    if (m_base >= m_end) {
+        return false;
+    }
+    const std::size_t length = detail::kTextSequenceLength[m_p[m_base]];
+    if (length == 0 || m_end - m_base < length) {
+        return false;
+    }
+    std::array<std::uint8_t, 4> bytes{};
+    std::copy_n(m_p + m_base, length, bytes.begin());
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80) {
+            return false;
+        }
+    }
+    if (!detail::decodeTextCharacter(bytes.data(), length, c)) {
+        return false;
+    }
+    m_at = length; // m_starts stays empty: the next character is found the same way
+    return true;
 }
 
 template <class Sink>

@@ -16,10 +16,11 @@ struct RecordingSink {
             print(p[i]);
         }
     }
-    void printRun(const char32_t* s, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            print(s[i]);
-        }
+    void printText(char32_t first, TerminalParser::Text& rest) {
+        char32_t c = first;
+        do {
+            print(c);
+        } while (rest.next(c));
     }
     void print(char32_t c) {
         std::string text;
