@@ -83,11 +83,39 @@ inline bool isParameterByte(std::uint8_t b) {
     return b >= 0x30 && b < 0x40;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time while sixteen may be read: words and parameter lists nearly always
+// end in the first sixteen, so the loop is seldom left at a mispredicted place.
+template <char kFirst, char kLast>
+std::size_t rangeEnd16(const std::uint8_t* p, std::size_t& j, std::size_t n) {
+    for (; n - j >= 16; j += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(char(kFirst - 1))),
+                                             _mm_cmplt_epi8(b, _mm_set1_epi8(char(kLast + 1))));
+        const unsigned outside = ~unsigned(_mm_movemask_epi8(inside)) & 0xFFFF;
+        if (outside != 0) {
+            return j + std::size_t(__builtin_ctz(outside));
+        }
+    }
+    return n;
+}
+#endif
+
 inline std::size_t printableAsciiEnd(const std::uint8_t* p, std::size_t from, std::size_t n) {
+#if defined(__SSE2__)
+    if (const std::size_t end = rangeEnd16<0x20, 0x7E>(p, from, n); end < n) {
+        return end;
+    }
+#endif
     return scanWhile<notPrintableAscii, isPrintableAscii>(p, from, n);
 }
 
 inline std::size_t parameterBytesEnd(const std::uint8_t* p, std::size_t from, std::size_t n) {
+#if defined(__SSE2__)
+    if (const std::size_t end = rangeEnd16<0x30, 0x3F>(p, from, n); end < n) {
+        return end;
+    }
+#endif
     return scanWhile<notParameterByte, isParameterByte>(p, from, n);
 }
 

@@ -247,7 +247,7 @@ TEST(TerminalParser, wholeSequencesMatchCollectedOnes) {
 TEST(TerminalParser, scansStopAtTheFirstByteOutsideTheClass) {
     const std::uint8_t outsidePrintable[] = {0x00, 0x1B, 0x1F, 0x7F, 0x80, 0xC3, 0xFF};
     const std::uint8_t outsideParameters[] = {0x2F, 0x20, 0x40, 0x6D, 0x00, 0xB0, 0x3F + 0x80};
-    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 23u}) {
+    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 31u, 32u, 40u}) {
         for (std::size_t at = 0; at <= length; ++at) {
             for (std::uint8_t stop : outsidePrintable) {
                 std::vector<std::uint8_t> bytes(length, 0x7E);
