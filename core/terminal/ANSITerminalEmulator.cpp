@@ -298,7 +298,8 @@ void ANSITerminalEmulator::printText(char32_t first, TerminalParser::Text& rest)
     while (more) {
         const int firstWidth = terminalCharWidth(c);
         if (firstWidth == 0) [[unlikely]] {
-            printGeneral(&c, 1); // joins the cell before it
+            const char32_t mark = c; // `c` itself stays in a register
+            printGeneral(&mark, 1);  // joins the cell before it
             more = text.next(c);
             continue;
         }
@@ -319,14 +320,20 @@ void ANSITerminalEmulator::printText(char32_t first, TerminalParser::Text& rest)
         char32_t last;
         // Stops at the end of the text, at a zero-width character (width - 1 wraps around) and
         // at one that does not fit in what is left of the row; `c` is then the next to print.
-        do {
+        while (true) {
             out[used].bits = std::uint32_t(c) | slotBits;
             out[used + 1].bits = continuation;
             used += width;
             last = c;
-            more = text.next(c);
+            if (!text.next(c)) {
+                more = false;
+                break;
+            }
             width = unsigned(printableCharWidth(c));
-        } while (more && width - 1 < room - used);
+            if (width - 1 >= room - used) {
+                break;
+            }
+        }
         const int to = from + int(used);
         std::copy_n(out, used, row.overwrite(from, to));
         row.repairWideBoundary(from);

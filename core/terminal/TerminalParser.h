@@ -164,15 +164,15 @@ constexpr std::size_t kTextWindow = 64;
 // Decodes a character of `length` (1 to 4) bytes at `q` already known to be valid printable text,
 // of which four bytes may be read.
 inline char32_t decodeValidCharacter(const std::uint8_t* q, std::size_t length) {
-    static constexpr std::uint32_t kPayload[5] = {0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF};
-    static constexpr std::uint32_t kAsciiBit[5] = {0, 0x40, 0, 0, 0};
+    // The marker bits of a valid sequence are fixed by its length: clearing them leaves the
+    // payload alone, which then only moves together.
+    static constexpr std::uint32_t kMarkers[5] = {0, 0, 0xC080, 0xE08080, 0xF0808080};
     std::uint32_t word;
     std::memcpy(&word, q, sizeof word);
-    const std::uint32_t bytes = __builtin_bswap32(word) >> (8 * (4 - length));
-    return (((bytes & 0x3F) | (bytes >> 2 & 0xFC0) | (bytes >> 4 & 0x3F000) |
-             (bytes >> 6 & 0x1C0000)) &
-            kPayload[length]) |
-           (bytes & kAsciiBit[length]);
+    const std::uint32_t payload =
+        (__builtin_bswap32(word) >> (8 * (4 - length))) ^ kMarkers[length];
+    return (payload & 0x7F) | (payload >> 2 & 0xFC0) | (payload >> 4 & 0x3F000) |
+           (payload >> 6 & 0x1C0000);
 }
 
 // The characters of a 64-byte window of text that are whole, valid and printable, found for
@@ -257,9 +257,9 @@ public:
     class Text {
     public:
         Text(const std::uint8_t* p, std::size_t from, std::size_t end)
-            : m_p(p)
-            , m_base(from)
-            , m_end(end) {}
+            : m_block(p)
+            , m_window(p + from)
+            , m_end(p + end) {}
 
         // The next character, or false where the text ends.
         [[gnu::always_inline]] bool next(char32_t& c) {
@@ -267,21 +267,21 @@ public:
                 return nextWindow(c);
             }
             const std::size_t to = std::size_t(__builtin_ctzll(m_starts));
-            c = detail::decodeValidCharacter(m_p + m_base + m_at, to - m_at);
+            c = detail::decodeValidCharacter(m_window + m_at, to - m_at);
             m_at = to;
             m_starts &= m_starts - 1;
             return true;
         }
-        // Where the text ended or the sink stopped asking.
-        std::size_t position() const { return m_base + m_at; }
+        // Where the text ended or the sink stopped asking, from the start of the block.
+        std::size_t position() const { return std::size_t(m_window - m_block) + m_at; }
 
     private:
         [[gnu::always_inline]] bool nextWindow(char32_t& c);
 
-        const std::uint8_t* m_p;
-        std::size_t m_base; // m_starts' bit 0 is this byte
-        std::size_t m_end;
-        std::size_t m_at = 0; // the next character, from m_base
+        const std::uint8_t* m_block;
+        const std::uint8_t* m_window; // m_starts' bit 0 is this byte
+        const std::uint8_t* m_end;
+        std::size_t m_at = 0; // the next character, from m_window
         // Where the characters after the next one start, within a 64-byte window whose last
         // character is read with the window after it: its length is not known yet.
         std::uint64_t m_starts = 0;
@@ -580,31 +580,31 @@ std::size_t TerminalParser::run(Sink& sink, const std::uint8_t* p, std::size_t n
 // at once, so decoding one does not wait for the length of the one before it, and no branch
 // depends on the length. Near the end of the block, or at a fault, one character at a time.
 inline bool TerminalParser::Text::nextWindow(char32_t& c) {
-    m_base += m_at;
+    m_window += m_at;
     m_at = 0;
 #if defined(__SSE2__)
     // The decoder reads up to four bytes from where a character starts.
-    if (m_end - m_base >= detail::kTextWindow + 4) {
-        const std::uint64_t starts = detail::validCharacterStarts(m_p + m_base);
+    if (std::size_t(m_end - m_window) >= detail::kTextWindow + 4) {
+        const std::uint64_t starts = detail::validCharacterStarts(m_window);
         const std::uint64_t after = starts & (starts - 1);
         if ((starts & 1) != 0 && after != 0) {
             const std::size_t to = std::size_t(__builtin_ctzll(after));
-            c = detail::decodeValidCharacter(m_p + m_base, to);
+            c = detail::decodeValidCharacter(m_window, to);
             m_at = to;
             m_starts = after & (after - 1);
             return true;
         }
     }
 #endif
-    if (m_base >= m_end) {
+    if (m_window >= m_end) {
         return false;
     }
-    const std::size_t length = detail::kTextSequenceLength[m_p[m_base]];
-    if (length == 0 || m_end - m_base < length) {
+    const std::size_t length = detail::kTextSequenceLength[m_window[0]];
+    if (length == 0 || std::size_t(m_end - m_window) < length) {
         return false;
     }
     std::array<std::uint8_t, 4> bytes{};
-    std::copy_n(m_p + m_base, length, bytes.begin());
+    std::copy_n(m_window, length, bytes.begin());
     for (std::size_t k = 1; k < length; ++k) {
         if ((bytes[k] & 0xC0) != 0x80) {
             return false;
