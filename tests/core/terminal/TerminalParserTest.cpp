@@ -322,10 +322,19 @@ TEST(TerminalParser, readsDecimalParametersOfWholeSequences) {
         {"?25", ""},
         {"1<2", ""},
         {"12=", ""},
+        {";", "0,0", 0, 0b11},
+        {"1;;22", "1,0,22", 0, 0b10},
+        {":7:", "0,7,0", 0b110, 0b101},
+        {"999;1000", "999,1000"},
+        {"100;20;3;0", "100,20,3,0"},
+        {"1;2;3;4;5;6;7;8", "1,2,3,4,5,6,7,8"},
+        {";;;;;;;;;;;;;;;", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", 0, 0xFFFF},
+        {"38;2;255;128;0", "38,2,255,128,0"},
     };
     for (const auto& c : cases) {
-        // At the end of the block and with room after it.
-        for (const std::string& after : {std::string(), std::string("abcd")}) {
+        // At the end of the block, with room after it, and with room for reading sixteen bytes.
+        for (const std::string& after :
+             {std::string(), std::string("abcd"), std::string("abcdefghijklmnopq")}) {
             SCOPED_TRACE(c.text + after);
             TerminalParser parser;
             NumbersSink sink;
