@@ -18,32 +18,30 @@ namespace {
 
 constexpr std::uint32_t kSlotShift = PackedCell::kScalarBits;
 
-// Cells for `count` scalars, all with the same slot bits.
-template <class Char>
-void writeCells(PackedCell* cells, const Char* text, std::size_t count, std::uint32_t slotBits) {
+// Cells for `count` bytes of printable ASCII, all with the same slot bits: the bytes widened four
+// at a time. A run not a multiple of four ends with a group overlapping the one before, written
+// twice alike.
+void writeCells(PackedCell* cells, const std::uint8_t* text, std::size_t count,
+                std::uint32_t slotBits) {
 #if defined(__SSE2__)
-    if constexpr (sizeof(Char) == 1) {
-        // Printable ASCII, the bulk of all output: bytes widened four at a time. A run not a
-        // multiple of four ends with a group overlapping the one before, written twice alike.
-        if (count >= 4) {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i slot = _mm_set1_epi32(int(slotBits));
-            const auto four = [&](std::size_t at) {
-                std::uint32_t bytes;
-                std::memcpy(&bytes, text + at, sizeof bytes);
-                const __m128i wide = _mm_unpacklo_epi16(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero), zero);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_or_si128(wide, slot));
-            };
-            std::size_t k = 0;
-            for (; k + 4 <= count; k += 4) {
-                four(k);
-            }
-            if (k < count) {
-                four(count - 4);
-            }
-            return;
+    if (count >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i slot = _mm_set1_epi32(int(slotBits));
+        const auto four = [&](std::size_t at) {
+            std::uint32_t bytes;
+            std::memcpy(&bytes, text + at, sizeof bytes);
+            const __m128i wide =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), _mm_or_si128(wide, slot));
+        };
+        std::size_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+            four(k);
         }
+        if (k < count) {
+            four(count - 4);
+        }
+        return;
     }
 #endif
     for (std::size_t k = 0; k < count; ++k) {
@@ -233,8 +231,12 @@ void ANSITerminalEmulator::blankLeavingRow(TerminalRowPointer& row) {
 
 // --- Printing ---
 
-template <class Char>
-void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
+void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
+    if (!m_fastPrint) [[unlikely]] {
+        printAsciiGeneral(bytes, count);
+        return;
+    }
+    m_lastPrinted = bytes[count - 1];
     while (count > 0) {
         if (m_pendingWrap) {
             m_pendingWrap = false;
@@ -247,19 +249,13 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
         const std::size_t room = std::size_t(m_cols - m_cursorCol);
         const std::size_t take = std::min(count, room);
         const int to = m_cursorCol + int(take);
-        if constexpr (sizeof(Char) == 1) {
-            if (slotBits == 0 && row.isNarrow()) {
-                copyRun(row.overwriteNarrow(m_cursorCol, to), text, take);
-            } else {
-                writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
-                row.repairAroundNarrowRun(m_cursorCol, to);
-            }
+        if (slotBits == 0 && row.isNarrow()) {
+            copyRun(row.overwriteNarrow(m_cursorCol, to), bytes, take);
         } else {
-            writeCells(row.overwrite(m_cursorCol, to), text, take, slotBits);
-            row.repairWideBoundary(m_cursorCol);
-            row.repairWideBoundary(to);
+            writeCells(row.overwrite(m_cursorCol, to), bytes, take, slotBits);
+            row.repairAroundNarrowRun(m_cursorCol, to);
         }
-        text += take;
+        bytes += take;
         count -= take;
         if (take == room) {
             m_cursorCol = m_cols - 1;
@@ -268,15 +264,6 @@ void ANSITerminalEmulator::printCells(const Char* text, std::size_t count) {
             m_cursorCol += int(take);
         }
     }
-}
-
-void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
-    if (!m_fastPrint) [[unlikely]] {
-        printAsciiGeneral(bytes, count);
-        return;
-    }
-    printCells(bytes, count);
-    m_lastPrinted = bytes[count - 1];
 }
 
 void ANSITerminalEmulator::printText(char32_t first, TerminalParser::Text& rest) {

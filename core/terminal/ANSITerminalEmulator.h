@@ -113,8 +113,6 @@ private:
     void printAscii(const std::uint8_t* bytes, std::size_t count);
     void print(char32_t scalar);
     void printText(char32_t first, TerminalParser::Text& rest);
-    template <class Char>
-    void printCells(const Char* text, std::size_t count);
     // Printing one scalar at a time: wide and zero-width characters, insert mode, no autowrap,
     // the line-drawing set. The runs above take it only for what they cannot do themselves.
     void printGeneral(const char32_t* scalars, std::size_t count);
