@@ -331,8 +331,11 @@ void buildAnyCodes(std::string_view text, CodeList& out) {
 }
 
 // Codes of either width; negative ones (from signed text) change nothing.
+// Inline where it is used: a colour change comes between nearly every two words of coloured
+// output, and the call would cost a good part of applying it.
 template <class Code>
-void applyCodes(const Code* codes, std::size_t n, TerminalCellAttributes& a) {
+[[gnu::always_inline]] inline void applyCodes(const Code* codes, std::size_t n,
+                                              TerminalCellAttributes& a) {
     const auto byte = [](Code value) {
         return static_cast<std::uint8_t>(std::clamp<std::int64_t>(std::int64_t(value), 0, 255));
     };
