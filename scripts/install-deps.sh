@@ -12,6 +12,8 @@ packages=(
   libsecret-1-dev libx11-dev libxcb1-dev qt6-base-dev fonts-dejavu-core
   # CJK glyphs for the canvas pixel tests (the fallback font for characters DejaVu lacks)
   fonts-wqy-microhei
+  # Devanagari and Thai, for the language menu's Hindi and Thai names
+  fonts-lohit-deva fonts-tlwg-loma-ttf
   libqt6svg6
   # the terminals the benchmarks measure against
   libvterm-dev libtsm-dev

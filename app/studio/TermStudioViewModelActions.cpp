@@ -61,7 +61,7 @@ void TermStudioViewModel::saveHost(const SSHHostProfile& listed,
             try {
                 m_vaultStore->saveSecret(*keychainSecret, profile.id);
             } catch (const std::exception& error) {
-                m_logger->error(std::string("Keychain save failed: ") + error.what(), "keychain");
+                m_logger->error(std::string("Keyring save failed: ") + error.what(), "keychain");
                 showToast(text("Saved host, but Keyring write failed.",
                                "Sunucu kaydedildi ancak Anahtarlık yazılamadı."),
                           true);

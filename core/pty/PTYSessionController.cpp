@@ -395,14 +395,20 @@ PTYSessionController::DrainOutcome PTYSessionController::drainMasterFDLocked() {
     if (m_masterFD < 0) {
         return DrainOutcome::noDescriptor;
     }
-    std::array<std::uint8_t, kReadBufferSize> buffer;
-    std::vector<std::uint8_t> chunk;
+    // Read straight into one buffer kept for the session's life: output arrives in many small
+    // reads, and none of them should cost an allocation or a copy.
+    if (!m_drainBuffer) {
+        m_drainBuffer =
+            std::make_unique_for_overwrite<std::uint8_t[]>(kDrainChunkLimit + kReadBufferSize);
+    }
+    std::uint8_t* const chunk = m_drainBuffer.get();
+    std::size_t length = 0;
     DrainOutcome outcome = DrainOutcome::wouldBlock;
     while (true) {
-        ssize_t count = ::read(m_masterFD, buffer.data(), buffer.size());
+        ssize_t count = ::read(m_masterFD, chunk + length, kReadBufferSize);
         if (count > 0) {
-            chunk.insert(chunk.end(), buffer.begin(), buffer.begin() + count);
-            if (chunk.size() >= kDrainChunkLimit) {
+            length += std::size_t(count);
+            if (length >= kDrainChunkLimit) {
                 outcome = DrainOutcome::limitReached;
                 break;
             }
@@ -420,15 +426,15 @@ PTYSessionController::DrainOutcome PTYSessionController::drainMasterFDLocked() {
         break;
     }
 
-    if (!chunk.empty()) {
-        m_emulator.feed(std::span<const std::uint8_t>(chunk));
+    if (length > 0) {
+        m_emulator.feed(std::span<const std::uint8_t>(chunk, length));
         if (m_emulator.hasReplies()) {
             // Answers go out at once, on this queue, so they stay in order with typed input.
             const std::string replies = m_emulator.takeReplies();
             writeLocked(std::vector<std::uint8_t>(replies.begin(), replies.end()));
         }
         if (auto rawOutput = onRawOutput()) {
-            rawOutput(chunk);
+            rawOutput(std::vector<std::uint8_t>(chunk, chunk + length));
         }
         deliverSnapshotLocked();
     }

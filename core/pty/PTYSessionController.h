@@ -109,6 +109,8 @@ private:
     StateChangeCallback m_onStateChange;
 
     ANSITerminalEmulator m_emulator;
+    // What one drain reads (see drainMasterFDLocked), made on the first read.
+    std::unique_ptr<std::uint8_t[]> m_drainBuffer;
     int m_masterFD = -1;
     pid_t m_childPID = -1;
     std::unique_ptr<EventSources> m_sources;

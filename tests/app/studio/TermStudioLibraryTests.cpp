@@ -128,7 +128,7 @@ TEST_F(LibraryTest, aKeychainFailureLeavesTheHostSavedAndSaysSo) {
     EXPECT_EQ(m_vault->load().hosts, std::vector<SSHHostProfile>{host});
     const auto lines = logMessages("keychain");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("Keychain save failed: "));
+    EXPECT_TRUE(lines[0].starts_with("Keyring save failed: "));
     EXPECT_EQ(lines[0].find("hunter2"), std::string::npos);
 
     model.setLanguage(vornkit::VornLanguage::tr);
