@@ -33,10 +33,6 @@ bool containsAny(std::string_view text, std::string_view rejected, bool rejectSp
     return false;
 }
 
-// The shell metacharacters that OpenSSH's own command-line check refuses in host and user
-// names: they would reach %h and %r expansions of ProxyCommand, LocalCommand and Match exec.
-constexpr std::string_view kShellMetacharacters = "&|<>(){}";
-
 bool isSafeToken(std::string_view text, std::string_view rejected) {
     const std::string token = detail::trimmed(text);
     if (token.empty() || token.front() == '-') {
@@ -88,6 +84,9 @@ std::vector<std::string> identityAndJumpArguments(const SSHHostProfile& profile)
 
 } // namespace
 
+// Both lists hold the shell metacharacters that OpenSSH's own command-line check refuses in host
+// and user names (&|<>(){}): they would reach %h and %r expansions of ProxyCommand, LocalCommand
+// and Match exec.
 bool SSHCommandBuilder::isSafeHostToken(std::string_view text) {
     static constexpr std::string_view kRejected = "\"$'/;@\\`&|<>(){},";
     return isSafeToken(text, kRejected);

@@ -34,14 +34,23 @@ for base in range(0, 0x110000, BLOCK):
 
 # The cells of the code points below the limit in one flat table, worked out by the compiler from
 # the two tables above: printing looks a width up with one load instead of two.
-CELLS_BELOW = """constexpr std::array<std::uint8_t, kCharCellsLimit / 4> kCharCellsBelow = [] {
+CELLS_BELOW = """// Four code points' cells for a byte of four codes.
+constexpr std::array<std::uint8_t, 256> kCellsOfCodes = [] {
+    constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;
+    std::array<std::uint8_t, 256> cells{};
+    for (unsigned codes = 0; codes < 256; ++codes) {
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned code = codes >> (2 * k) & 3u;
+            cells[codes] |= std::uint8_t((kCellsByCode >> (2 * code) & 3u) << (2 * k));
+        }
+    }
+    return cells;
+}();
+
+constexpr std::array<std::uint8_t, kCharCellsLimit / 4> kCharCellsBelow = [] {
     std::array<std::uint8_t, kCharCellsLimit / 4> cells{};
-    for (char32_t c = 0; c < kCharCellsLimit; ++c) {
-        const unsigned code = (kCharWidthBlocks[kCharWidthBlockOf[c >> 8]][(c & 0xFF) >> 2] >>
-                               (2 * (c & 3))) &
-                              3u;
-        constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;
-        cells[c >> 2] |= std::uint8_t((kCellsByCode >> (2 * code) & 3u) << (2 * (c & 3)));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = kCellsOfCodes[kCharWidthBlocks[kCharWidthBlockOf[i >> 6]][i & 63]];
     }
     return cells;
 }();
