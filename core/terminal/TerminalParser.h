@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/terminal/TerminalCell.h"
+#include "core/terminal/TerminalTextScan.h"
 
 #include <algorithm>
 #include <array>
@@ -159,8 +160,6 @@ inline bool decodeTextCharacter(const std::uint8_t* q, std::size_t length, char3
 }
 
 #if defined(__SSE2__)
-constexpr std::size_t kTextWindow = 64;
-
 // Decodes a character of `length` (1 to 4) bytes at `q` already known to be valid printable text,
 // of which four bytes may be read.
 inline char32_t decodeValidCharacter(const std::uint8_t* q, std::size_t length) {
@@ -175,57 +174,6 @@ inline char32_t decodeValidCharacter(const std::uint8_t* q, std::size_t length) 
            (payload >> 6 & 0x1C0000);
 }
 
-// The characters of a 64-byte window of text that are whole, valid and printable, found for
-// all bytes at once. Bit k of `starts` is set where byte k starts such a character or ends the
-// last of them; the character that starts at the highest set bit is not included.
-inline std::uint64_t validCharacterStarts(const std::uint8_t* p) {
-    // Compared as signed bytes: the bytes from 0x80 on are negative.
-    const auto bytes = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
-    std::uint64_t continuation = 0;
-    std::uint64_t lead2 = 0; // 0xC0 and above: two bytes or more
-    std::uint64_t lead3 = 0; // 0xE0 and above
-    std::uint64_t lead4 = 0; // 0xF0 and above
-    std::uint64_t stop = 0;  // controls, DEL and leads of no valid sequence end the text
-    std::uint64_t wrong = 0; // second bytes out of range for their lead
-    for (std::size_t part = 0; part < kTextWindow / 16; ++part) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        // The byte before each: the window starts after at least one byte of the block.
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part - 1));
-        const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());
-        const __m128i l2 = _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xBF)));
-        const __m128i l3 = _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xDF)));
-        const __m128i l4 = _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xEF)));
-        const __m128i control = _mm_or_si128(_mm_andnot_si128(high, _mm_cmplt_epi8(b, bytes(0x20))),
-                                             _mm_cmpeq_epi8(b, bytes(0x7F)));
-        const __m128i badLead = _mm_or_si128(_mm_andnot_si128(_mm_cmpgt_epi8(b, bytes(0xC1)), l2),
-                                             _mm_and_si128(high, _mm_cmpgt_epi8(b, bytes(0xF4))));
-        // Overlong (E0 80–9F, F0 80–8F), surrogates (ED A0–BF), beyond U+10FFFF (F4 90–BF).
-        const __m128i outOfRange = _mm_or_si128(
-            _mm_or_si128(
-                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xE0)), _mm_cmplt_epi8(b, bytes(0xA0))),
-                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xED)), _mm_cmpgt_epi8(b, bytes(0x9F)))),
-            _mm_or_si128(
-                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xF0)), _mm_cmplt_epi8(b, bytes(0x90))),
-                _mm_and_si128(_mm_cmpeq_epi8(before, bytes(0xF4)),
-                              _mm_cmpgt_epi8(b, bytes(0x8F)))));
-        const auto bits = [&](__m128i m) {
-            return std::uint64_t(std::uint16_t(_mm_movemask_epi8(m))) << (16 * part);
-        };
-        continuation |= bits(_mm_cmplt_epi8(b, bytes(0xC0)));
-        lead2 |= bits(l2);
-        lead3 |= bits(l3);
-        lead4 |= bits(l4);
-        stop |= bits(_mm_or_si128(control, badLead));
-        wrong |= bits(outOfRange);
-    }
-    // Where continuation bytes are expected and where they are: a difference breaks the
-    // character it falls in, or the one before it when it falls on a start. Bytes of the last
-    // character that run past the window drop out here; it is not included anyway.
-    const std::uint64_t broken = ((lead2 << 1 | lead3 << 2 | lead4 << 3) ^ continuation) | wrong;
-    // Keep the starts before the first break, and those up to the first stop.
-    const std::uint64_t keep = ((broken & (0 - broken)) - 1) & (((stop & (0 - stop)) << 1) - 1);
-    return ~continuation & keep;
-}
 #endif
 
 } // namespace detail
