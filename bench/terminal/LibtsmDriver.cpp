@@ -8,7 +8,7 @@
 namespace vornterm::bench {
 namespace {
 
-// Replies to queries are discarded, as the model under test never answers them either.
+// Replies to queries are discarded: the benchmark measures reading output only.
 void onWrite(tsm_vte*, const char*, size_t, void*) {}
 
 } // namespace
@@ -27,6 +27,10 @@ LibtsmDriver::LibtsmDriver(int rows, int cols, int maxScrollback) {
 
 LibtsmDriver::~LibtsmDriver() {
     tsm_vte_unref(m_vte);
+    // The screen does not free its scrollback lines when it goes: cleared first, or every run
+    // would leave its scrollback behind and later runs (of either program) would grow the heap
+    // instead of reusing it.
+    tsm_screen_clear_sb(m_screen);
     tsm_screen_unref(m_screen);
 }
 
