@@ -4,6 +4,7 @@
 #include "core/pty/PTYSessionController.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -507,11 +508,22 @@ TEST_F(PTYSessionControllerTest, childLeadsANewSessionOnTheTerminalWithOnlyThree
     pid_t pid = startOrFail(PTYLaunchSpec("/bin/sleep", {"30"}, {}, std::nullopt, 24, 80));
     std::string procDir = "/proc/" + std::to_string(pid);
 
-    std::set<std::string> descriptors;
-    for (const auto& entry : std::filesystem::directory_iterator(procDir + "/fd")) {
-        descriptors.insert(entry.path().filename().string());
+    // The dynamic loader of the new program opens files of its own for a moment: an inherited
+    // descriptor is one that is still there once it is done.
+    const auto openDescriptors = [&] {
+        std::set<std::string> descriptors;
+        for (const auto& entry : std::filesystem::directory_iterator(procDir + "/fd")) {
+            descriptors.insert(entry.path().filename().string());
+        }
+        return descriptors;
+    };
+    const std::set<std::string> standard{"0", "1", "2"};
+    std::set<std::string> descriptors = openDescriptors();
+    for (int attempt = 0; attempt < 200 && descriptors != standard; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        descriptors = openDescriptors();
     }
-    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(descriptors, standard);
     auto terminal = std::filesystem::read_symlink(procDir + "/fd/0").string();
     EXPECT_EQ(terminal.rfind("/dev/pts/", 0), 0u) << terminal;
     EXPECT_EQ(std::filesystem::read_symlink(procDir + "/fd/2").string(), terminal);

@@ -1,8 +1,10 @@
 // Tunnel test helpers: processes, a private sshd, socat, sockets, and the status recorder.
 #include "TunnelTestSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
@@ -141,18 +144,45 @@ std::string readFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int freeLocalPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+bool canBind(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free port");
-    }
+    address.sin_port = htons(std::uint16_t(port));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    return ntohs(address.sin_port);
+    return bound;
+}
+
+// The lowest port the kernel hands out to outgoing connections.
+int firstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    return range >> low && low > 2048 ? low : 32768;
+}
+
+} // namespace
+
+// Below the range the kernel picks source ports of outgoing connections from: a port the
+// kernel chose for us (bind to port 0) could be taken as the source port of a connection some
+// other test makes before the program under test binds it.
+int freeLocalPort() {
+    static std::mt19937 random(std::random_device{}() ^ std::uint32_t(::getpid()));
+    const int high = firstEphemeralPort() - 1;
+    std::uniform_int_distribution<int> pick(std::min(10000, high), high);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = pick(random);
+        if (canBind(port)) {
+            return port;
+        }
+    }
+    throw std::runtime_error("no free port");
 }
 
 bool waitForListening(int port, std::chrono::milliseconds timeout) {
