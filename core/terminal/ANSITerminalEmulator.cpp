@@ -231,7 +231,8 @@ void ANSITerminalEmulator::blankLeavingRow(TerminalRowPointer& row) {
 
 // --- Printing ---
 
-void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes, std::size_t count) {
+[[gnu::always_inline]] inline void ANSITerminalEmulator::printAscii(const std::uint8_t* bytes,
+                                                                    std::size_t count) {
     if (!m_fastPrint) [[unlikely]] {
         printAsciiGeneral(bytes, count);
         return;
