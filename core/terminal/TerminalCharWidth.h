@@ -46,9 +46,9 @@ inline int terminalCharWidth(char32_t c) {
     return kCells[detail::charWidthCode(c)];
 }
 
-// terminalCharWidth for a character from U+0020 on, with one load and no branch below U+40000:
-// in text that mixes scripts, a branch on the kind of character is mispredicted again and again.
-// Past U+10FFFF it counts U+10FFFF, which is not printable either.
+// terminalCharWidth for a character from U+0020 on: one load below U+40000, and no branch on the
+// kind of character there, which text mixing scripts would mispredict again and again. Past
+// U+10FFFF it counts U+10FFFF, which is not printable either.
 inline int printableCharWidth(char32_t c) {
     if (c >= detail::kCharCellsLimit) [[unlikely]] {
         constexpr unsigned kCellsByCode = 1u | 0u << 2 | 2u << 4 | 1u << 6;

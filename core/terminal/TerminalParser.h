@@ -159,7 +159,6 @@ inline bool decodeTextCharacter(const std::uint8_t* q, std::size_t length, char3
     return expected & (c >= kSmallest[bounded]) & (c - 0xD800 >= 0x800) & (c <= 0x10FFFF);
 }
 
-#if defined(__SSE2__)
 // Decodes a character of `length` (1 to 4) bytes at `q` already known to be valid printable text,
 // of which four bytes may be read.
 inline char32_t decodeValidCharacter(const std::uint8_t* q, std::size_t length) {
@@ -173,8 +172,6 @@ inline char32_t decodeValidCharacter(const std::uint8_t* q, std::size_t length) 
     return (payload & 0x7F) | (payload >> 2 & 0xFC0) | (payload >> 4 & 0x3F000) |
            (payload >> 6 & 0x1C0000);
 }
-
-#endif
 
 } // namespace detail
 
